@@ -1,11 +1,10 @@
-#include "core/common/unix/event.h"
-#include "core/common/unix/event_detail.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
 #include "core/common/safe_assert.h"
+#include "core/common/unix/event.h"
+#include "core/common/unix/event_detail.h"
 #include "core/common/unix/monotonic_wait.h"
 
 namespace Common {
@@ -56,9 +55,9 @@ Event::Event(bool manual_reset, bool initially_signaled) noexcept
 
 Event::~Event() {
     if (EVENT_DATA.Waiters != nullptr) {
-        COMMON_SAFE_ASSERT(EVENT_DATA.Waiters->empty() ||
-                               !"Destroying Event which is being Wait()'ed for",
-                           kSourceFile, 191);
+        COMMON_SAFE_ASSERT(
+            EVENT_DATA.Waiters->empty() || !"Destroying Event which is being Wait()'ed for",
+            kSourceFile, 191);
         delete EVENT_DATA.Waiters;
     }
 }

@@ -16,7 +16,8 @@ timespec MonotonicDeadline(uint32_t milliseconds) {
     const uint64_t nanoseconds =
         static_cast<uint64_t>(now.tv_nsec) + static_cast<uint64_t>(milliseconds % 1000) * 1000000;
     timespec deadline;
-    deadline.tv_sec = now.tv_sec + milliseconds / 1000 + static_cast<time_t>(nanoseconds / 1000000000);
+    deadline.tv_sec =
+        now.tv_sec + milliseconds / 1000 + static_cast<time_t>(nanoseconds / 1000000000);
     deadline.tv_nsec = static_cast<long>(nanoseconds % 1000000000);
     return deadline;
 }

@@ -1,6 +1,5 @@
-#include "core/common/unix/mutex.h"
-
 #include "core/common/safe_assert.h"
+#include "core/common/unix/mutex.h"
 
 namespace Common {
 

@@ -1,5 +1,3 @@
-#include "core/common/unix/thread.h"
-
 #include <sched.h>
 #include <signal.h>
 
@@ -8,6 +6,7 @@
 
 #include "core/common/safe_assert.h"
 #include "core/common/unix/monotonic_wait.h"
+#include "core/common/unix/thread.h"
 
 namespace Common {
 
@@ -191,9 +190,9 @@ int32_t Thread::GetPriority() {
         if (pthread_getschedparam(Data->Handle, &policy, &parameters) != 0) {
             COMMON_SAFE_ASSERT(false, kSourceFile, 255);
         } else {
-            priority_class = ClassOfPriority(parameters.sched_priority,
-                                             sched_get_priority_min(policy),
-                                             sched_get_priority_max(policy));
+            priority_class =
+                ClassOfPriority(parameters.sched_priority, sched_get_priority_min(policy),
+                                sched_get_priority_max(policy));
         }
     }
     pthread_mutex_unlock(&Data->lock);

@@ -45,13 +45,15 @@ TEST(MutexTest, SerialisesIncrementsOfAStaticMutex) {
 }
 
 TEST(MutexTest, UnlockWithoutOwnershipIsReported) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer stops at the deliberate unlock of an unowned mutex";
+#endif
     test_support::AssertCapture capture;
     Common::Mutex mutex;
     mutex.Unlock();
-    EXPECT_EQ(capture.Reports(),
-              std::vector<std::string>{test_support::AssertReport(
-                  "ret == 0 && \"Probably unlock from non-owner thread!\"",
-                  "core/common/unix/mutex_unix", 51)});
+    EXPECT_EQ(capture.Reports(), std::vector<std::string>{test_support::AssertReport(
+                                     "ret == 0 && \"Probably unlock from non-owner thread!\"",
+                                     "core/common/unix/mutex_unix", 51)});
 }
 
 }  // namespace

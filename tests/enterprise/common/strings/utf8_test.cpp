@@ -24,7 +24,8 @@ struct Utf16Case {
 const Utf16Case kUtf16Cases[] = {
     {"ascii", u"abc", "abc"},
     {"two bytes", u"\u00E9\u07FF", Bytes({0xC3, 0xA9, 0xDF, 0xBF})},
-    {"three bytes", u"\u0800\u20AC\uFFFF", Bytes({0xE0, 0xA0, 0x80, 0xE2, 0x82, 0xAC, 0xEF, 0xBF, 0xBF})},
+    {"three bytes", u"\u0800\u20AC\uFFFF",
+     Bytes({0xE0, 0xA0, 0x80, 0xE2, 0x82, 0xAC, 0xEF, 0xBF, 0xBF})},
     {"surrogate pair", u"\xD83D\xDE00", Bytes({0xF0, 0x9F, 0x98, 0x80})},
     {"highest pair", u"\xDBFF\xDFFF", Bytes({0xF4, 0x8F, 0xBF, 0xBF})},
     {"lone high", u"\xD800", Bytes({0xED, 0xA0, 0x80})},
@@ -100,8 +101,7 @@ TEST(Utf8Test, Utf8ToUtf16ReportsInvalidAndOverlongSequences) {
             EXPECT_STREQ(e.GetHead()->function, "ConvertFromUtf8");
             EXPECT_EQ(e.GetHead()->line, 40);
             // The catalog text is kept by reference.
-            EXPECT_TRUE(Common::IsInActiveCatalog(
-                Common::GetErrorInfoReference(e.GetHead(), 0)));
+            EXPECT_TRUE(Common::IsInActiveCatalog(Common::GetErrorInfoReference(e.GetHead(), 0)));
         }
     }
 }
