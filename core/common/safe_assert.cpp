@@ -13,6 +13,7 @@
 
 #include "core/common/module_path.h"
 #include "core/common/safe_assert_detail.h"
+#include "core/linex/safe_close.h"
 
 namespace Common {
 
@@ -53,7 +54,7 @@ void CopyForDebugger(const char* text) {
 void CloseLogFile() {
     if (g_log_file != nullptr) {
         g_log_target.store(nullptr);
-        std::fclose(g_log_file);
+        LinuxEx::LibcFclose(g_log_file);
         g_log_file = nullptr;
     }
 }
