@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/common/module_path.h"
+#include "core/linex/safe_close.h"
 
 namespace Common {
 
@@ -52,7 +53,7 @@ void CopyForDebugger(const char* text) {
 void CloseLogFile() {
     if (g_log_file != nullptr) {
         g_log_target.store(nullptr);
-        std::fclose(g_log_file);
+        LinuxEx::LibcFclose(g_log_file);
         g_log_file = nullptr;
     }
 }
