@@ -30,7 +30,8 @@ public:
     void Read(void* buffer, uint64_t count, uint64_t& read) override;
     void Rewind() override {
         if (!error.Failed())
-            error = MakeFileError(kFileErrorNotSupported, COMMON_ERROR_SITE(kSource, "Rewind", 160));
+            error =
+                MakeFileError(kFileErrorNotSupported, COMMON_ERROR_SITE(kSource, "Rewind", 160));
     }
     uint64_t Size() override { return size_; }
 
@@ -95,14 +96,14 @@ void file_in_zip::ReadLocalHeader() {
     }
     const bool descriptor = (Get16(header + 6) & 8) != 0;
     if (Get32(header) != kLocalHeaderSignature || Get16(header + 8) != record_.Method() ||
-        (!descriptor && (Get32(header + 14) != record_.Crc() ||
-                         Get32(header + 18) != record_.CompressedSize() ||
-                         Get32(header + 22) != record_.UncompressedSize()))) {
+        (!descriptor &&
+         (Get32(header + 14) != record_.Crc() || Get32(header + 18) != record_.CompressedSize() ||
+          Get32(header + 22) != record_.UncompressedSize()))) {
         error = corrupted;
         return;
     }
-    data_position_ = local_header_position_ + kLocalHeaderSize + Get16(header + 26) +
-                     Get16(header + 28);
+    data_position_ =
+        local_header_position_ + kLocalHeaderSize + Get16(header + 26) + Get16(header + 28);
     if (!Fits(data_position_, record_.CompressedSize(), state_->file_size)) error = corrupted;
 }
 
@@ -115,8 +116,8 @@ void file_in_zip::Read(void* buffer, uint64_t count, uint64_t& read) {
         read = stream_ ? ReadDeflated(buffer, n) : ReadStored(buffer, n);
         uncompressed_remaining_ -= static_cast<uint32_t>(read);
         if (read != 0) {
-            crc_ = static_cast<uint32_t>(crc32(crc_, static_cast<const Bytef*>(buffer),
-                                               static_cast<uInt>(read)));
+            crc_ = static_cast<uint32_t>(
+                crc32(crc_, static_cast<const Bytef*>(buffer), static_cast<uInt>(read)));
         } else if (!error.Failed()) {
             // The data ended early or would not inflate.
             error = MakeFileError(kFileErrorCorrupted, COMMON_ERROR_SITE(kSource, "Read", 141));

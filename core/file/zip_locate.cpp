@@ -64,14 +64,14 @@ bool GetElfZipSection(ri_file& file, uint64_t file_size, const unsigned char* he
     const uint32_t shstrndx = Get16(header + layout.shstrndx_at);
     if (Get32(header + 20) != 1 || Get16(header + layout.ehsize_at) < layout.min_ehsize ||
         shentsize < layout.record_size || shnum == 0 || shstrndx >= shnum) {
-        error = MakeFileError(kFileErrorCorrupted,
-                              COMMON_ERROR_SITE(kSource, "GetElfZipSection", 322));
+        error =
+            MakeFileError(kFileErrorCorrupted, COMMON_ERROR_SITE(kSource, "GetElfZipSection", 322));
         return false;
     }
     const uint64_t table_size = uint64_t{shentsize} * shnum;
     if (!Fits(shoff, table_size, file_size)) {
-        error = MakeFileError(kFileErrorCorrupted,
-                              COMMON_ERROR_SITE(kSource, "GetElfZipSection", 331));
+        error =
+            MakeFileError(kFileErrorCorrupted, COMMON_ERROR_SITE(kSource, "GetElfZipSection", 331));
         return false;
     }
     std::unique_ptr<unsigned char[]> table(new unsigned char[table_size]);
@@ -84,8 +84,8 @@ bool GetElfZipSection(ri_file& file, uint64_t file_size, const unsigned char* he
     const uint64_t names_offset = GetWord(layout, names_record + layout.sh_offset_at);
     const uint64_t names_size = GetWord(layout, names_record + layout.sh_size_at);
     if (!Fits(names_offset, names_size, file_size)) {
-        error = MakeFileError(kFileErrorCorrupted,
-                              COMMON_ERROR_SITE(kSource, "GetElfZipSection", 340));
+        error =
+            MakeFileError(kFileErrorCorrupted, COMMON_ERROR_SITE(kSource, "GetElfZipSection", 340));
         return false;
     }
     std::unique_ptr<unsigned char[]> names(new unsigned char[names_size]);
@@ -125,8 +125,8 @@ bool GetElfZipSection(ri_file& file, uint64_t file_size, const unsigned char* he
 // the last signature found wins. Position 0 is never a candidate.
 uint64_t SearchCentralDir(ri_file& file, uint64_t size, Common::Error& error) {
     if (size <= 23) {
-        error = MakeFileError(kFileErrorCorrupted,
-                              COMMON_ERROR_SITE(kSource, "SearchCentralDir", 470));
+        error =
+            MakeFileError(kFileErrorCorrupted, COMMON_ERROR_SITE(kSource, "SearchCentralDir", 470));
         return 0;
     }
     const uint64_t limit = std::min<uint64_t>(size - 19, 65517);
@@ -172,8 +172,12 @@ uint64_t SearchCentralDirInElf(ri_file& file, uint64_t file_size, Common::Error&
         return SearchCentralDir(file, file_size, error);
     }
     const ElfLayout* layout = header[4] == 1 ? &kElf32 : header[4] == 2 ? &kElf64 : nullptr;
-    if (read < sizeof header || std::memcmp(header, "\x7f" "ELF", 4) != 0 || layout == nullptr ||
-        header[5] != 1 || header[6] != 1) {
+    if (read < sizeof header ||
+        std::memcmp(header,
+                    "\x7f"
+                    "ELF",
+                    4) != 0 ||
+        layout == nullptr || header[5] != 1 || header[6] != 1) {
         error = MakeFileError(kFileErrorCorrupted,
                               COMMON_ERROR_SITE(kSource, "SearchCentralDirInElf", 377));
         return SearchCentralDir(file, file_size, error);

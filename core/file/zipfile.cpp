@@ -117,9 +117,8 @@ private:
     // A record position handed back by a caller must be one of this archive's records.
     bool IsOwnRecord(const unsigned char* position, uint32_t remaining) const {
         const unsigned char* start = state_->directory.get();
-        return start != nullptr && position >= start &&
-               position < start + state_->directory_size && remaining >= 1 &&
-               remaining <= state_->entry_count;
+        return start != nullptr && position >= start && position < start + state_->directory_size &&
+               remaining >= 1 && remaining <= state_->entry_count;
     }
     si_file* OpenRecord(const unsigned char* position) {
         error = Common::kEmptyError;
@@ -145,8 +144,8 @@ zip_file_impl::zip_file_impl(ri_file* file) : state_(std::make_shared<zip_file_s
     const uint32_t directory_offset = Get32(record + 16);
     if (Get16(record + 4) != 0 || Get16(record + 6) != 0 || Get16(record + 8) != total ||
         total == 0 || uint64_t{directory_offset} + directory_size > end_record) {
-        error = MakeFileError(kFileErrorCorrupted,
-                              COMMON_ERROR_SITE(kSource, "zip_file_impl", 244));
+        error =
+            MakeFileError(kFileErrorCorrupted, COMMON_ERROR_SITE(kSource, "zip_file_impl", 244));
         return;
     }
     state_->entry_count = total;

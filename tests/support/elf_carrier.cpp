@@ -17,14 +17,14 @@ std::string AddElfSection(const std::string& base_elf, const std::string& name,
     if (f == nullptr || std::fwrite(content.data(), 1, content.size(), f) != content.size() ||
         std::fclose(f) != 0)
         throw std::runtime_error("cannot write " + payload);
-    const RunResult r = RunProgram(
-        "objcopy", {"--add-section", name + "=" + payload, "--set-section-alignment", name + "=1",
-                    base_elf, out},
-        [] {
-            RunOptions o;
-            o.search_path = true;
-            return o;
-        }());
+    const RunResult r = RunProgram("objcopy",
+                                   {"--add-section", name + "=" + payload,
+                                    "--set-section-alignment", name + "=1", base_elf, out},
+                                   [] {
+                                       RunOptions o;
+                                       o.search_path = true;
+                                       return o;
+                                   }());
     if (r.exit_code != 0) throw std::runtime_error("objcopy failed: " + r.err);
     return ReadFileOrDie(out);
 }
@@ -81,9 +81,9 @@ std::string BuildElf(int elf_class, const std::vector<ElfSection>& sections,
     out[2] = 'L';
     out[3] = 'F';
     out[4] = static_cast<char>(elf_class);
-    out[5] = 1;  // little-endian
-    out[6] = 1;  // version
-    Put16(out, 16, 2);  // executable
+    out[5] = 1;                     // little-endian
+    out[6] = 1;                     // version
+    Put16(out, 16, 2);              // executable
     Put16(out, 18, wide ? 62 : 3);  // x86-64 or i386
     Put32(out, 20, 1);
     const auto count = static_cast<uint16_t>(sections.size() + 2);

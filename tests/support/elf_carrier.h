@@ -19,9 +19,9 @@ struct ElfSection {
 };
 
 struct ElfLayoutInfo {
-    size_t section_headers = 0;       // offset of the section header table
-    size_t record_size = 0;           // 40 or 64
-    std::vector<size_t> contents;     // file offset of each section's content, the name table last
+    size_t section_headers = 0;    // offset of the section header table
+    size_t record_size = 0;        // 40 or 64
+    std::vector<size_t> contents;  // file offset of each section's content, the name table last
 };
 
 // A minimal ELF file of class 1 (32-bit) or 2 (64-bit): the header, the sections' contents in

@@ -96,11 +96,11 @@ TEST(ZipFileTest, ZipBehindOtherBytesReadsLikeAPlainOne) {
 
 TEST(ZipFileTest, SmallOrSignaturelessFilesAreRefused) {
     const std::string zip = BuildZip({{"a", "b", 0}});
-    for (const std::string& bytes : {std::string(), std::string(23, 'x'), std::string(5000, 'x'),
-                                     std::string(40, '\0')}) {
+    for (const std::string& bytes :
+         {std::string(), std::string(23, 'x'), std::string(5000, 'x'), std::string(40, '\0')}) {
         SCOPED_TRACE(bytes.size());
-        EXPECT_TRUE(ErrorIs(OpenError(bytes),
-                            {kFileErrorCorrupted, 2216, kZip, "SearchCentralDir", 470}));
+        EXPECT_TRUE(
+            ErrorIs(OpenError(bytes), {kFileErrorCorrupted, 2216, kZip, "SearchCentralDir", 470}));
     }
     // The end record beyond the searched span (the last 65535 bytes) is not found.
     EXPECT_TRUE(ErrorIs(OpenError(zip + std::string(70000, ' ')),
@@ -134,8 +134,8 @@ TEST(ZipFileTest, EndRecordsThatCannotBeReadAreRefused) {
             Put16(bytes, where.end_record + c.field, static_cast<uint16_t>(c.value));
             if (c.value == 0) Put16(bytes, where.end_record + 10, 0);
         }
-        EXPECT_TRUE(ErrorIs(OpenError(bytes), {kFileErrorCorrupted, 2216, kZip, "zip_file_impl",
-                                               244}));
+        EXPECT_TRUE(
+            ErrorIs(OpenError(bytes), {kFileErrorCorrupted, 2216, kZip, "zip_file_impl", 244}));
     }
 }
 
@@ -153,8 +153,8 @@ TEST(ZipFileTest, CentralRecordsThatOverrunTheDirectoryAreRefused) {
         SCOPED_TRACE(c.what);
         std::string bytes = zip;
         Put16(bytes, where.central_records.back() + c.field, c.value);
-        EXPECT_TRUE(ErrorIs(OpenError(bytes), {kFileErrorCorrupted, 2216, kZip, "zip_file_impl",
-                                               264}));
+        EXPECT_TRUE(
+            ErrorIs(OpenError(bytes), {kFileErrorCorrupted, 2216, kZip, "zip_file_impl", 264}));
     }
     // More entries than records in the directory bytes.
     std::string bytes = zip;
@@ -172,9 +172,8 @@ TEST(ZipFileTest, ReadFailuresCarryTheFilesErrorAndLeaveTheFileUsable) {
         int32_t line;
         const char* function;
     };
-    const Case cases[] = {{2, 458, "SearchCentralDir"},
-                          {3, 235, "zip_file_impl"},
-                          {4, 258, "zip_file_impl"}};
+    const Case cases[] = {
+        {2, 458, "SearchCentralDir"}, {3, 235, "zip_file_impl"}, {4, 258, "zip_file_impl"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.read);
         auto* file = new test_support::FaultyFile(zip);
@@ -218,9 +217,8 @@ TEST(ZipFileTest, ReadFailuresCarryTheFilesErrorAndLeaveTheFileUsable) {
 }
 
 TEST(ZipFileTest, NamesMatchWithoutCaseAndWithEitherSlash) {
-    auto dir = OpenBytes(BuildZip({{"en_GB/resource.xml", "gb", 8},
-                                   {"back\\slash", "bs", 0},
-                                   {"caf\xc3\xa9", "utf8", 0}}));
+    auto dir = OpenBytes(BuildZip(
+        {{"en_GB/resource.xml", "gb", 8}, {"back\\slash", "bs", 0}, {"caf\xc3\xa9", "utf8", 0}}));
     ASSERT_NE(dir, nullptr);
     EXPECT_EQ(Member(*dir, u"EN_GB/Resource.xml"), "gb");
     EXPECT_EQ(Member(*dir, u"en_gb\\RESOURCE.XML"), "gb");
@@ -245,7 +243,7 @@ TEST(ZipFileTest, IteratorListsRecordsInStoredOrder) {
         EXPECT_EQ(it->GetKind(), kEntryFile);
     }
     EXPECT_EQ(names, (std::vector<std::u16string>{u"stored.txt", u"en_GB/resource.xml", u"bg/",
-                                                   u"empty"}));
+                                                  u"empty"}));
     EXPECT_TRUE(ErrorIs(it->error, {kFileErrorEndOfFile, 2226, kZip, "Next", 582}));
     it->Next();
     EXPECT_EQ(std::u16string(it->GetName()), u"empty");
@@ -316,8 +314,7 @@ TEST(ZipFileTest, DirectoryOperationsOfAnArchiveWithoutSubdirectories) {
     EXPECT_EQ(dir->OpenDir(id.get()), nullptr);
     EXPECT_TRUE(ErrorIs(dir->error, {kFileErrorNotSupported, 2275, kZip, "OpenDir", 297}));
     EXPECT_EQ(dir->GetSelfIterator(), nullptr);
-    EXPECT_TRUE(ErrorIs(dir->error,
-                        {kFileErrorNotSupported, 2275, kZip, "GetSelfIterator", 545}));
+    EXPECT_TRUE(ErrorIs(dir->error, {kFileErrorNotSupported, 2275, kZip, "GetSelfIterator", 545}));
     EXPECT_EQ(dir->OpenSpecialDir(149), nullptr);
     EXPECT_TRUE(ErrorIs(dir->error, {kFileErrorNotSupported, 2275, "core/include/file/dir",
                                      "OpenSpecialDir", 270}));
@@ -462,8 +459,8 @@ TEST(ZipFileTest, OnlyStoredAndDeflatedMembersOpen) {
         std::unique_ptr<si_file> file(dir->OpenI(u"m", false));
         ASSERT_NE(file, nullptr);
         EXPECT_FALSE(dir->error.Failed());
-        EXPECT_TRUE(ErrorIs(file->error,
-                            {kFileErrorNotSupported, 2275, kZip, "ReadLocalHeader", 198}));
+        EXPECT_TRUE(
+            ErrorIs(file->error, {kFileErrorNotSupported, 2275, kZip, "ReadLocalHeader", 198}));
         char c;
         uint64_t n = 1;
         file->Read(&c, 1, n);
@@ -558,8 +555,8 @@ protected:
 
 TEST_F(ZipInElfTest, ARealExecutableWithAnAddedSection) {
     test_support::TempDir tmp;
-    const std::string elf = test_support::AddElfSection("/bin/true", ".zip", section_zip_,
-                                                        tmp.path());
+    const std::string elf =
+        test_support::AddElfSection("/bin/true", ".zip", section_zip_, tmp.path());
     EXPECT_EQ(Route(elf), "section");
     EXPECT_EQ(Route(elf + decoy_zip_), "section");
     // Without the section the file is only searched.
@@ -585,22 +582,60 @@ TEST_F(ZipInElfTest, DamagedHeadersEndTheSectionRouteOnly) {
         {"intact", [](std::string&, const test_support::ElfLayoutInfo&, bool) {}},
         {"big-endian", [](std::string& e, const test_support::ElfLayoutInfo&, bool) { e[5] = 2; }},
         {"class 3", [](std::string& e, const test_support::ElfLayoutInfo&, bool) { e[4] = 3; }},
-        {"ident version", [](std::string& e, const test_support::ElfLayoutInfo&, bool) { e[6] = 0; }},
-        {"e_version", [](std::string& e, const test_support::ElfLayoutInfo&, bool) { Put32(e, 20, 2); }},
-        {"e_ehsize", [&](std::string& e, const test_support::ElfLayoutInfo&, bool w) { Put16(e, field(w, 40, 52), 40); }},
-        {"e_shentsize 0", [&](std::string& e, const test_support::ElfLayoutInfo&, bool w) { Put16(e, field(w, 46, 58), 0); }},
-        {"e_shentsize below a record", [&](std::string& e, const test_support::ElfLayoutInfo&, bool w) { Put16(e, field(w, 46, 58), 20); }},
-        {"e_shnum 0", [&](std::string& e, const test_support::ElfLayoutInfo&, bool w) { Put16(e, field(w, 48, 60), 0); }},
-        {"e_shnum past the file", [&](std::string& e, const test_support::ElfLayoutInfo&, bool w) { Put16(e, field(w, 48, 60), 0xFFFF); Put16(e, field(w, 50, 62), 2); }},
-        {"e_shstrndx past e_shnum", [&](std::string& e, const test_support::ElfLayoutInfo&, bool w) { Put16(e, field(w, 50, 62), 9); }},
-        {"e_shoff past the file", [&](std::string& e, const test_support::ElfLayoutInfo&, bool w) { if (w) test_support::Put64(e, 40, 1ull << 40); else Put32(e, 32, 0xFFFFFF00); }},
-        {"name table past the file", [&](std::string& e, const test_support::ElfLayoutInfo& l, bool w) { Put32(e, l.section_headers + 3 * l.record_size + field(w, 20, 32), 0x7FFFFFFF); }},
-        {"section name past the table", [&](std::string& e, const test_support::ElfLayoutInfo& l, bool) { Put32(e, l.section_headers + l.record_size, 5000); }},
-        {"section past the file", [&](std::string& e, const test_support::ElfLayoutInfo& l, bool w) { Put32(e, l.section_headers + l.record_size + field(w, 20, 32), 0x7FFFFFFF); }},
-        {"section ends at 21", [&](std::string& e, const test_support::ElfLayoutInfo& l, bool w) { Put32(e, l.section_headers + l.record_size + field(w, 16, 24), 0); Put32(e, l.section_headers + l.record_size + field(w, 20, 32), 21); }},
-        {"no end record at the section's end", [&](std::string& e, const test_support::ElfLayoutInfo& l, bool w) { Put32(e, l.section_headers + l.record_size + field(w, 20, 32), static_cast<uint32_t>(BuildZip({{"from-section", "A", 8}}).size() - 1)); }},
-        {"renamed section", [&](std::string& e, const test_support::ElfLayoutInfo& l, bool) { e[l.contents.back() + 2] = 'Z'; }},
-        {"name table without a final zero", [&](std::string& e, const test_support::ElfLayoutInfo& l, bool w) { Put32(e, l.section_headers + 3 * l.record_size + field(w, 20, 32), 4); }},
+        {"ident version",
+         [](std::string& e, const test_support::ElfLayoutInfo&, bool) { e[6] = 0; }},
+        {"e_version",
+         [](std::string& e, const test_support::ElfLayoutInfo&, bool) { Put32(e, 20, 2); }},
+        {"e_ehsize", [&](std::string& e, const test_support::ElfLayoutInfo&,
+                         bool w) { Put16(e, field(w, 40, 52), 40); }},
+        {"e_shentsize 0", [&](std::string& e, const test_support::ElfLayoutInfo&,
+                              bool w) { Put16(e, field(w, 46, 58), 0); }},
+        {"e_shentsize below a record", [&](std::string& e, const test_support::ElfLayoutInfo&,
+                                           bool w) { Put16(e, field(w, 46, 58), 20); }},
+        {"e_shnum 0", [&](std::string& e, const test_support::ElfLayoutInfo&,
+                          bool w) { Put16(e, field(w, 48, 60), 0); }},
+        {"e_shnum past the file",
+         [&](std::string& e, const test_support::ElfLayoutInfo&, bool w) {
+             Put16(e, field(w, 48, 60), 0xFFFF);
+             Put16(e, field(w, 50, 62), 2);
+         }},
+        {"e_shstrndx past e_shnum", [&](std::string& e, const test_support::ElfLayoutInfo&,
+                                        bool w) { Put16(e, field(w, 50, 62), 9); }},
+        {"e_shoff past the file",
+         [&](std::string& e, const test_support::ElfLayoutInfo&, bool w) {
+             if (w)
+                 test_support::Put64(e, 40, 1ull << 40);
+             else
+                 Put32(e, 32, 0xFFFFFF00);
+         }},
+        {"name table past the file",
+         [&](std::string& e, const test_support::ElfLayoutInfo& l, bool w) {
+             Put32(e, l.section_headers + 3 * l.record_size + field(w, 20, 32), 0x7FFFFFFF);
+         }},
+        {"section name past the table",
+         [&](std::string& e, const test_support::ElfLayoutInfo& l, bool) {
+             Put32(e, l.section_headers + l.record_size, 5000);
+         }},
+        {"section past the file",
+         [&](std::string& e, const test_support::ElfLayoutInfo& l, bool w) {
+             Put32(e, l.section_headers + l.record_size + field(w, 20, 32), 0x7FFFFFFF);
+         }},
+        {"section ends at 21",
+         [&](std::string& e, const test_support::ElfLayoutInfo& l, bool w) {
+             Put32(e, l.section_headers + l.record_size + field(w, 16, 24), 0);
+             Put32(e, l.section_headers + l.record_size + field(w, 20, 32), 21);
+         }},
+        {"no end record at the section's end",
+         [&](std::string& e, const test_support::ElfLayoutInfo& l, bool w) {
+             Put32(e, l.section_headers + l.record_size + field(w, 20, 32),
+                   static_cast<uint32_t>(BuildZip({{"from-section", "A", 8}}).size() - 1));
+         }},
+        {"renamed section", [&](std::string& e, const test_support::ElfLayoutInfo& l,
+                                bool) { e[l.contents.back() + 2] = 'Z'; }},
+        {"name table without a final zero",
+         [&](std::string& e, const test_support::ElfLayoutInfo& l, bool w) {
+             Put32(e, l.section_headers + 3 * l.record_size + field(w, 20, 32), 4);
+         }},
     };
     for (int elf_class : {1, 2}) {
         for (const Case& c : cases) {
