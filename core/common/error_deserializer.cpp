@@ -121,6 +121,8 @@ public:
             WireEntry entry{};
             entry.name = at;
             if (!Text(at, entry.name_length)) return false;
+            // The record lists its names separated by ',', so a name cannot hold one.
+            if (std::memchr(bytes_ + at, ',', entry.name_length) != nullptr) return false;
             at += entry.name_length + 1;
             if (at >= length_) return false;
             entry.type = static_cast<char>(bytes_[at++]);

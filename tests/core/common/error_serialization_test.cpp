@@ -180,6 +180,7 @@ TEST(ErrorSerializationTest, DamagedRecordsAreDropped) {
     const std::vector<Case> cases = {
         {"valid", text("ok"), {'n', 0, 'A', 'v', 0}, 2},
         {"unknown type byte", text("ok"), {'n', 0, 'X', 'v', 0}, 1},
+        {"a name holding the list separator", text("ok"), {'a', ',', 'b', 0, 'A', 'v', 0}, 1},
         {"number cut short", text("ok"), {'n', 0, 'N', 1, 2, 3}, 1},
         {"invalid UTF-8 text", {0xC3, 0x28}, {}, 1},
         {"invalid UTF-8 value", text("ok"), {'n', 0, 'W', 0xFF, 0}, 1},
