@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // At most one unit per byte (a pair takes four bytes).
     if (wide.size() > size) std::abort();
     std::u16string units(size / 2, u'\0');
-    std::memcpy(units.data(), data, units.size() * 2);
+    if (!units.empty()) std::memcpy(units.data(), data, units.size() * 2);
     units = units.substr(0, units.find(u'\0'));
     std::string utf8;
     Common::Utf16ToUtf8(utf8, units.data(), units.size());
