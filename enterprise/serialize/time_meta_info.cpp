@@ -1,0 +1,21 @@
+// The time declarations, built at start-up.
+// The constants are built in the order of these includes.
+#include "enterprise/serialize/meta_info_names.h"
+
+#include "enterprise/serialize/meta_info_descriptors.h"
+
+#include "enterprise/serialize/time_meta_info.h"
+
+#include "enterprise/serialize/meta_info_detail.h"
+
+namespace Serialization::detail {
+
+MetaInfoView GetTimeMetaInfo() {
+    MetaInfoView view;
+    view.names = kNameConstants;
+    view.descriptors = kObjectDescriptors;
+    view.type_traits = &kTimeTypeTraits;
+    return view;
+}
+
+}  // namespace Serialization::detail
