@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/common/module_path.h"
+#include "core/common/safe_assert_detail.h"
 #include "core/linex/safe_close.h"
 
 namespace Common {
@@ -163,6 +164,8 @@ std::string FormatFrame(const char* symbol) {
 }  // namespace
 
 void SetAssertEventCallback(AssertEventCallback callback) { g_event_callback.store(callback); }
+
+AssertEventCallback detail::GetAssertEventCallback() { return g_event_callback.load(); }
 
 void WriteAssertLog(const char* text) {
     FILE* target = g_log_target.load();
