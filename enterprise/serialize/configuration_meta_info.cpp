@@ -1,11 +1,10 @@
 // The configuration declarations, built at start-up.
 // The constants are built in the order of these includes.
+// clang-format off
 #include "enterprise/serialize/meta_info_names.h"
-
 #include "enterprise/serialize/meta_info_descriptors.h"
-
 #include "enterprise/serialize/configuration_meta_info.h"
-
+// clang-format on
 #include "enterprise/serialize/meta_info_detail.h"
 
 namespace Serialization::detail {

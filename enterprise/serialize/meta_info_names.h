@@ -15,8 +15,8 @@ const NameConstant kChannelRemovalName("ChannelRemoval");
 const NameConstant kChannelErrorName("ChannelError");
 
 const NameConstant* const kNameConstants[] = {
-    &kTimeNowOffsetName,     &kCacheReadDisabledName, &kChannelIdName,
-    &kChannelCreationName,   &kChannelRemovalName,    &kChannelErrorName,
+    &kTimeNowOffsetName,   &kCacheReadDisabledName, &kChannelIdName,
+    &kChannelCreationName, &kChannelRemovalName,    &kChannelErrorName,
 };
 
 }  // namespace

@@ -85,8 +85,7 @@ TEST(MetaInfoTest, TypeFilesBuiltTheirTraitsInOrder) {
     } cases[] = {
         {Serialization::detail::GetScheduleMetaInfo(), 40, "ScheduleManagement::TimeOfDay",
          "ScheduleManagement::Capabilities"},
-        {Serialization::detail::GetTimeMetaInfo(), 2, "Common::TimePeriod",
-         "Common::TimeInterval"},
+        {Serialization::detail::GetTimeMetaInfo(), 2, "Common::TimePeriod", "Common::TimeInterval"},
         {Serialization::detail::GetCredentialMetaInfo(), 2, "Common::Credentials",
          "AccessManagement::Logon"},
     };
