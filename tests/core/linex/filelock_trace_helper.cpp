@@ -1,5 +1,5 @@
 // Runs a few lock calls, one of them refused, under the LX_SUPP_LOG the test sets; prints the
-// errno of the refused one.
+// two descriptors, then the result and errno of the refused call.
 //   filelock_trace_helper <file>
 #include <fcntl.h>
 
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     if (first < 0 || second < 0 || Lock(first, F_WRLCK) != 0) return 3;
     errno = 0;
     const int refused = Lock(second, F_WRLCK);
-    std::printf("%d %s\n", refused, strerrorname_np(errno));
+    std::printf("%d %d\n%d %s\n", first, second, refused, strerrorname_np(errno));
     if (Lock(first, F_UNLCK) != 0 || LinuxEx::LinuxExClose(second) != 0 ||
         LinuxEx::LinuxExClose(first) != 0)
         return 4;

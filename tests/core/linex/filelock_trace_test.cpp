@@ -34,13 +34,24 @@ protected:
         const RunResult r = test_support::RunProgram(
             test_support::HelperPath("filelock_trace_helper"), {path_}, options);
         EXPECT_EQ(r.exit_code, 0) << r.err;
+        std::istringstream out(r.out);
+        std::string refused;
+        out >> first_ >> second_ >> std::ws;
+        std::getline(out, refused);
         // A refused lock keeps its errno whatever the trace writes.
-        EXPECT_EQ(r.out, "-1 EAGAIN\n");
+        EXPECT_EQ(refused, "-1 EAGAIN");
         return r;
+    }
+
+    // Called with fd = <fd>, name = <the file>.
+    std::string Called(const char* operation, int fd) const {
+        return std::string(operation) + ":called with fd = " + std::to_string(fd) +
+               ", name = " + path_;
     }
 
     test_support::TempDir dir_;
     std::string path_;
+    int first_ = -1, second_ = -1;
 };
 
 TEST_F(FileLockTraceTest, SilentUnlessAsked) {
@@ -68,20 +79,20 @@ TEST_F(FileLockTraceTest, FullTraceNamesEveryCall) {
         const std::regex prefix("[0-9]+:\\[[0-9]+:[0-9]+\\] [A-Za-z]+:.*");
         for (const auto& line : lines) EXPECT_TRUE(std::regex_match(line, prefix)) << line;
         const std::string expectations[] = {
-            "LinuxExRangeLock:called with fd = 3, name = " + path_,
-            "DoLockOp:called with fd = 3, name = " + path_,
-            "GetFileObject:called with fd = 4, name = " + path_,
-            "LockRegion:called with fd = 4, name = " + path_,
-            "SysLockOp:called with fd = 3, name = " + path_,
+            Called("LinuxExRangeLock", first_),
+            Called("DoLockOp", first_),
+            Called("GetFileObject", second_),
+            Called("LockRegion", second_),
+            Called("SysLockOp", first_),
             "DumpFlockStruct:calling fcntl for : LockType F_WRLCK, whence SEEK_SET, "
             "start 0, len 10",
             "DumpFlockStruct:calling fcntl for : LockType F_UNLCK, whence SEEK_SET, "
             "start 0, len 10",
-            "UnlockRegion:called with fd = 3, name = " + path_,
-            "DoUnlockRegion:called with fd = 3, name = " + path_,
+            Called("UnlockRegion", first_),
+            Called("DoUnlockRegion", first_),
             "LockRegion:Line = 472, Error = 11, name = " + path_,
-            "LinuxExClose:called with fd = 4, name = " + path_,
-            "ReleaseDescriptor:called with fd = 3, name = " + path_,
+            Called("LinuxExClose", second_),
+            Called("ReleaseDescriptor", first_),
         };
         for (const std::string& expected : expectations)
             EXPECT_NE(err.find("] " + expected + "\n"), std::string::npos) << expected << "\n"
