@@ -12,6 +12,8 @@
 #include <string>
 
 #include "core/common/module_path.h"
+#include "core/common/safe_assert_detail.h"
+#include "core/linex/safe_close.h"
 
 namespace Common {
 
@@ -52,7 +54,7 @@ void CopyForDebugger(const char* text) {
 void CloseLogFile() {
     if (g_log_file != nullptr) {
         g_log_target.store(nullptr);
-        std::fclose(g_log_file);
+        LinuxEx::LibcFclose(g_log_file);
         g_log_file = nullptr;
     }
 }
@@ -162,6 +164,8 @@ std::string FormatFrame(const char* symbol) {
 }  // namespace
 
 void SetAssertEventCallback(AssertEventCallback callback) { g_event_callback.store(callback); }
+
+AssertEventCallback detail::GetAssertEventCallback() { return g_event_callback.load(); }
 
 void WriteAssertLog(const char* text) {
     FILE* target = g_log_target.load();

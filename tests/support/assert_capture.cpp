@@ -1,29 +1,49 @@
 #include "tests/support/assert_capture.h"
 
+#include <atomic>
 #include <cstring>
 
-#include "core/common/safe_assert.h"
+#include "core/common/safe_assert_detail.h"
 
 namespace test_support {
 
 namespace {
 
-std::vector<std::string> g_reports;
-
-void Collect(int32_t, int32_t, int32_t, const char* text) {
-    // The event reaction also delivers the stack dump; only the reports are kept.
-    if (std::strncmp(text, "Assertion failed: ", 18) == 0) g_reports.emplace_back(text);
-}
+std::atomic<AssertCapture*> g_active{nullptr};
+std::atomic<Common::AssertEventCallback> g_forward{nullptr};
 
 }  // namespace
 
-AssertCapture::AssertCapture() {
-    g_reports.clear();
-    Common::SetAssertEventCallback(Collect);
+AssertCapture::AssertCapture() : previous_(Common::detail::GetAssertEventCallback()) {
+    g_forward.store(previous_);
+    g_active.store(this);
+    Common::SetAssertEventCallback(Receive);
 }
 
-AssertCapture::~AssertCapture() { Common::SetAssertEventCallback(nullptr); }
+AssertCapture::~AssertCapture() {
+    Common::SetAssertEventCallback(previous_);
+    g_active.store(nullptr);
+}
 
-const std::vector<std::string>& AssertCapture::reports() const { return g_reports; }
+std::vector<std::string> AssertCapture::Reports() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reports_;
+}
+
+void AssertCapture::Receive(int32_t level, int32_t facility, int32_t code, const char* text) {
+    AssertCapture* capture = g_active.load();
+    static const char kPrefix[] = "Assertion failed: ";
+    if (capture != nullptr && text != nullptr &&
+        std::strncmp(text, kPrefix, sizeof kPrefix - 1) == 0) {
+        std::lock_guard<std::mutex> lock(capture->mutex_);
+        capture->reports_.push_back(text);
+    }
+    if (Common::AssertEventCallback forward = g_forward.load())
+        forward(level, facility, code, text);
+}
+
+std::string AssertReport(const std::string& expression, const std::string& file, int line) {
+    return "Assertion failed: " + expression + ", file " + file + ", line " + std::to_string(line);
+}
 
 }  // namespace test_support
