@@ -23,9 +23,9 @@ public:
     void WriteBinaryElement(const XmlTag* tag) {
         if (output_.error.Failed()) return;
         if (tag->Attributes.size() > kMaxAttributes) {
-            output_.error = MakeFileError(
-                kFileErrorNotSupported,
-                COMMON_ERROR_SITE("core/xml/binary", "WriteBinaryElement", 131));
+            output_.error =
+                MakeFileError(kFileErrorNotSupported,
+                              COMMON_ERROR_SITE("core/xml/binary", "WriteBinaryElement", 131));
             return;
         }
         WriteNameRef(tag->Name);

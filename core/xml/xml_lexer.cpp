@@ -34,7 +34,9 @@ enum ClassKind {
     kDocTypeBodyClass,
 };
 
-constexpr bool IsWhitespaceByte(unsigned c) { return c == 0x09 || c == 0x0A || c == 0x0D || c == 0x20; }
+constexpr bool IsWhitespaceByte(unsigned c) {
+    return c == 0x09 || c == 0x0A || c == 0x0D || c == 0x20;
+}
 constexpr bool IsNameStartByte(unsigned c) {
     return c == ':' || c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -129,8 +131,8 @@ size_t DecodeSequence(const unsigned char* at, const unsigned char* end, uint32_
             return 0;
         if (lead == 0xF0 && at[1] < 0x90) return 0;  // overlong
         if (lead == 0xF4 && at[1] > 0x8F) return 0;  // above U+10FFFF
-        code_point = (lead & 0x07u) << 18 | (at[1] & 0x3Fu) << 12 | (at[2] & 0x3Fu) << 6 |
-                     (at[3] & 0x3Fu);
+        code_point =
+            (lead & 0x07u) << 18 | (at[1] & 0x3Fu) << 12 | (at[2] & 0x3Fu) << 6 | (at[3] & 0x3Fu);
         return 4;
     }
     return 0;
@@ -220,8 +222,8 @@ void XmlLexer::Fill() {
         counted_ = 0;
         start_ = 0;
     }
-    const size_t wanted = state_ == kStartState ? kSignatureReadSize - (size_ - cursor_)
-                                                : kBlockSize;
+    const size_t wanted =
+        state_ == kStartState ? kSignatureReadSize - (size_ - cursor_) : kBlockSize;
     if (capacity_ < size_ + wanted + 1) {
         size_t capacity = capacity_ == 0 ? kBlockSize + 1 : capacity_ * 2;
         while (capacity < size_ + wanted + 1) capacity *= 2;

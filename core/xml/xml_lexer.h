@@ -109,7 +109,7 @@ private:
     std::unique_ptr<unsigned char[]> buffer_;
     size_t capacity_ = 0;
     size_t size_ = 0;
-    size_t start_ = 0;    // the token start
+    size_t start_ = 0;  // the token start
     size_t cursor_ = 0;
     size_t counted_ = 0;  // line_ and column_ describe this offset (never past start_)
     int32_t line_ = 1;

@@ -35,8 +35,11 @@ std::string DescribeTree(const Common::XmlTag* tag) {
     }
     out += '[';
     for (size_t i = 0; i < tag->Text.size(); ++i) {
-        if (i > 0) out += ' ' + (i - 1 < tag->Children.size() ? DescribeTree(tag->Children[i - 1])
-                                                              : std::string("?")) + ' ';
+        if (i > 0)
+            out += ' ' +
+                   (i - 1 < tag->Children.size() ? DescribeTree(tag->Children[i - 1])
+                                                 : std::string("?")) +
+                   ' ';
         out += DescribeText(tag->Text[i]);
     }
     return out + ']';

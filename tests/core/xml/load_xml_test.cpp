@@ -1,11 +1,10 @@
-#include "core/xml/xml.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
 #include "core/file/memfile.h"
+#include "core/xml/xml.h"
 #include "tests/support/test_files.h"
 #include "tests/support/xml_trees.h"
 
@@ -81,13 +80,13 @@ TEST(LoadXmlTest, AttributesAndReferences) {
         {"<r a = \"x\" b='say \"hi\"'/>", "r{a=\"x\" b=\"say \\u0022hi\\u0022\"}[\"\"]"},
         {"<r a=\"  x \t\n y  \"/>", "r{a=\"x y\"}[\"\"]"},
         {"<r a=\"\"/>", "r{a=\"\"}[\"\"]"},
-        {"<r a=\"&lt;&#x41;&#65;&amp;&quot;&apos;&gt;\"/>",
-         "r{a=\"<AA&\\u0022'>\"}[\"\"]"},
+        {"<r a=\"&lt;&#x41;&#65;&amp;&quot;&apos;&gt;\"/>", "r{a=\"<AA&\\u0022'>\"}[\"\"]"},
         {"<r a='&#32; x'/>", "r{a=\"  x\"}[\"\"]"},
         {"<r>&#x41;&#65;&lt;</r>", "r[\"AA<\"]"},
         {"<r>&#x4a;&#x4A;&#0;</r>", "r[\"JJ\\u0000\"]"},
         {"<r>&#x1F600;&#xD800;&#1114111;</r>", "r[\"\\uD83D\\uDE00\\uD800\\uDBFF\\uDFFF\"]"},
-        {"<r>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x7F</r>", "r[\"\\u00E9\\u20AC\\uD83D\\uDE00\\u007F\"]"},
+        {"<r>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\x7F</r>",
+         "r[\"\\u00E9\\u20AC\\uD83D\\uDE00\\u007F\"]"},
         {"<a:b-c.d1 x:y='1' _z=\"2\"/>", "a:b-c.d1{_z=\"2\" x:y=\"1\"}[\"\"]"},
         {"<r></r >", "r[\"\"]"},
         {"<r\n\ta='1'\n/>", "r{a=\"1\"}[\"\"]"},
@@ -98,7 +97,8 @@ TEST(LoadXmlTest, AttributesAndReferences) {
 
 TEST(LoadXmlTest, PreserveKeepsContentWhitespaceOfTheElementAndItsDescendants) {
     const TreeCase kCases[] = {
-        {"<r xml:space=\"preserve\">  a  <c/> </r>", "r{xml:space=\"preserve\"}[\"  a  \" c[\"\"] \" \"]"},
+        {"<r xml:space=\"preserve\">  a  <c/> </r>",
+         "r{xml:space=\"preserve\"}[\"  a  \" c[\"\"] \" \"]"},
         {"<r xml:space=\"preserve\">\r\n</r>\n", "r{xml:space=\"preserve\"}[\"\\u000D\\u000A\"]"},
         {"<r xml:space=\"preserve\"><c> x </c><d xml:space=\"default\"> y </d></r>",
          "r{xml:space=\"preserve\"}[\"\" c[\" x \"] \"\" d{xml:space=\"default\"}[\" y \"] \"\"]"},
