@@ -5,12 +5,14 @@
 //   env:NAME        prints "NAME=value" or "NAME unset"
 //   cwd             prints the working directory
 //   fd:N            prints "N:" and what descriptor N is ("closed" when it is not open)
+//   fdlist:PATH     writes a line "N:what" for every open descriptor into the file PATH
 //   sigblk          prints the mask of blocked signals as /proc/self/status shows it
 //   cat             copies descriptor 0 to descriptor 1 until end of file
 //   closein         closes descriptor 0
 //   sleep:MS        sleeps
 //   exit:N          ends with status N
 //   raise:N         sends itself signal N
+#include <dirent.h>
 #include <limits.h>
 #include <signal.h>
 #include <unistd.h>
@@ -66,6 +68,17 @@ int main(int argc, char** argv) {
             WriteAll(1, std::string(getcwd(dir, sizeof dir) ? dir : "?") + "\n");
         } else if (verb == "fd") {
             WriteAll(1, value + ":" + DescribeFd(std::stoi(value)) + "\n");
+        } else if (verb == "fdlist") {
+            std::string report;
+            DIR* fds = opendir("/proc/self/fd");
+            const int own = fds ? dirfd(fds) : -1;
+            while (dirent* entry = fds ? readdir(fds) : nullptr) {
+                if (entry->d_name[0] == '.' || std::stoi(entry->d_name) == own) continue;
+                report +=
+                    std::string(entry->d_name) + ":" + DescribeFd(std::stoi(entry->d_name)) + "\n";
+            }
+            if (fds) closedir(fds);
+            std::ofstream(value) << report;
         } else if (verb == "sigblk") {
             std::ifstream status("/proc/self/status");
             std::string line;

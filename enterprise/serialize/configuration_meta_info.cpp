@@ -1,0 +1,22 @@
+// The configuration declarations, built at start-up.
+// The constants are built in the order of these includes.
+// clang-format off
+#include "enterprise/serialize/meta_info_names.h"
+#include "enterprise/serialize/meta_info_descriptors.h"
+#include "enterprise/serialize/configuration_meta_info.h"
+// clang-format on
+#include "enterprise/serialize/meta_info_detail.h"
+
+namespace Serialization::detail {
+
+MetaInfoView GetConfigurationMetaInfo() {
+    MetaInfoView view;
+    view.names = kNameConstants;
+    view.descriptors = kObjectDescriptors;
+    view.logon_traits = &kLogonTypeTraits;
+    view.logon_field_traits = &kLogonFieldTraits;
+    view.type_traits = &kConfigurationTypeTraits;
+    return view;
+}
+
+}  // namespace Serialization::detail

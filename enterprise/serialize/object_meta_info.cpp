@@ -1,0 +1,13 @@
+// The declarations of serialized objects alone, built at start-up.
+#include "enterprise/serialize/meta_info_descriptors.h"
+#include "enterprise/serialize/meta_info_detail.h"
+
+namespace Serialization::detail {
+
+MetaInfoView GetObjectMetaInfo() {
+    MetaInfoView view;
+    view.descriptors = kObjectDescriptors;
+    return view;
+}
+
+}  // namespace Serialization::detail

@@ -1,0 +1,22 @@
+// The declarations of polymorphic serialized objects, built at start-up.
+#include "enterprise/serialize/meta_info_descriptors.h"
+#include "enterprise/serialize/meta_info_detail.h"
+
+namespace Serialization {
+namespace {
+
+const NameDescriptor kPolyTypeDescriptor("polyType");
+
+}  // namespace
+}  // namespace Serialization
+
+namespace Serialization::detail {
+
+MetaInfoView GetPolyObjectMetaInfo() {
+    MetaInfoView view;
+    view.descriptors = kObjectDescriptors;
+    view.poly_type = &kPolyTypeDescriptor;
+    return view;
+}
+
+}  // namespace Serialization::detail

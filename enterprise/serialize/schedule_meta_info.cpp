@@ -1,0 +1,20 @@
+// The schedule declarations, built at start-up.
+// The constants are built in the order of these includes.
+// clang-format off
+#include "enterprise/serialize/meta_info_names.h"
+#include "enterprise/serialize/meta_info_descriptors.h"
+#include "enterprise/serialize/schedule_meta_info.h"
+// clang-format on
+#include "enterprise/serialize/meta_info_detail.h"
+
+namespace Serialization::detail {
+
+MetaInfoView GetScheduleMetaInfo() {
+    MetaInfoView view;
+    view.names = kNameConstants;
+    view.descriptors = kObjectDescriptors;
+    view.type_traits = &kScheduleTypeTraits;
+    return view;
+}
+
+}  // namespace Serialization::detail
