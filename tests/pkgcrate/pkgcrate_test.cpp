@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/file/memfile.h"
-#include "core/file/zipfile.h"
+#include "core/include/file/dir.h"
+#include "tests/support/memory_zip.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_writer.h"
@@ -102,11 +102,7 @@ std::string MemberOf(si_dir& dir, const std::u16string& name) {
     return out;
 }
 
-std::unique_ptr<si_dir> OpenBytes(const std::string& bytes) {
-    Common::MemoryFile* file = CreateMemoryFile();
-    Write(*file, bytes.data(), bytes.size());
-    return std::unique_ptr<si_dir>(OpenZipFile(file));
-}
+using test_support::OpenZipBytes;
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
@@ -203,7 +199,7 @@ TEST(PkgcrateTest, TheReaderFindsTheArchiveThroughTheSectionTable) {
     const std::string elf = ReadFileOrDie(kContainer);
     // A zip behind the file would win the backward search; the section table leads past it.
     const std::string decoy = test_support::BuildZip({{"decoy", "x", 0}});
-    auto dir = OpenBytes(elf + decoy);
+    auto dir = OpenZipBytes(elf + decoy);
     ASSERT_NE(dir, nullptr);
     EXPECT_EQ(MemberOf(*dir, u"decoy"), "<cannot open>");
 
@@ -245,7 +241,7 @@ TEST(PkgcrateTest, TheReaderFindsTheArchiveThroughTheSectionTable) {
 }
 
 TEST(PkgcrateTest, LanguageCatalogsHoldSixtyTexts) {
-    auto dir = OpenBytes(ReadFileOrDie(kContainer));
+    auto dir = OpenZipBytes(ReadFileOrDie(kContainer));
     ASSERT_NE(dir, nullptr);
     for (const char* code : {"en_GB", "bg", "ja", "zh_TW"}) {
         SCOPED_TRACE(code);
@@ -275,7 +271,7 @@ TEST(PkgcrateTest, WithoutItsSectionTheContainerIsNoPackageSource) {
     const RunResult r =
         RunProgram("objcopy", {"--remove-section", ".zip", kContainer, copy}, SearchPath());
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(OpenBytes(ReadFileOrDie(copy)), nullptr);
+    EXPECT_EQ(OpenZipBytes(ReadFileOrDie(copy)), nullptr);
 }
 
 TEST(PkgcrateTest, UnzipListsAndExtractsIt) {
@@ -303,7 +299,7 @@ TEST(PkgcrateTest, UnzipListsAndExtractsIt) {
 }
 
 TEST(PkgcrateTest, TheModuleListHasOneKernelReleasePerLine) {
-    auto dir = OpenBytes(ReadFileOrDie(kContainer));
+    auto dir = OpenZipBytes(ReadFileOrDie(kContainer));
     const std::string list = MemberOf(*dir, u"blkshot26_modules.lst");
     ASSERT_FALSE(list.empty());
     EXPECT_EQ(list.back(), '\n');
