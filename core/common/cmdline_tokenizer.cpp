@@ -29,7 +29,8 @@ struct Step {
 class CommandLineTokenizer {
 public:
     CommandLineTokenizer(const char16_t* text, int32_t mode)
-        : text_(text), length_(std::char_traits<char16_t>::length(text)),
+        : text_(text),
+          length_(std::char_traits<char16_t>::length(text)),
           shell_(mode == kCommandLineShell) {}
 
     bool Empty() const { return length_ == 0; }

@@ -53,9 +53,9 @@ const Case kShellMode[] = {
 };
 
 const Case kRuntimeMode[] = {
-    {u"'a b'", {u"'a", u"b'"}},  // the apostrophe does not group
-    {u"\\\\\"a b\"", {u"\\a b"}},     // \\" gives a backslash and opens a quote
-    {u"\\\\\\\"a", {u"\\\"a"}},       // \\\" gives a backslash and a literal quote
+    {u"'a b'", {u"'a", u"b'"}},    // the apostrophe does not group
+    {u"\\\\\"a b\"", {u"\\a b"}},  // \\" gives a backslash and opens a quote
+    {u"\\\\\\\"a", {u"\\\"a"}},    // \\\" gives a backslash and a literal quote
     {u"\\\"", {u"\""}},
     {u"a\\b\\\\c", {u"a\\b\\\\c"}},  // backslashes before anything but a quote are plain
     {u"\\\\\\\\\"x\"", {u"\\\\x"}},

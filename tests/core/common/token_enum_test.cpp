@@ -26,8 +26,8 @@ TEST(TokenEnumTest, PastTheEndThrowsError11AndStaysPut) {
             e->GetToken();
             ADD_FAILURE() << "no error";
         } catch (const Common::Error& error) {
-            EXPECT_TRUE(test_support::ErrorIs(error, {11, 389, "core/common/token_enum",
-                                                      "GetToken", 96}));
+            EXPECT_TRUE(
+                test_support::ErrorIs(error, {11, 389, "core/common/token_enum", "GetToken", 96}));
             EXPECT_EQ(error.GetText(), u"Failed to get data. No data is available.");
         }
         try {
