@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
+
+#include "tests/support/assert_capture.h"
 
 namespace {
 
@@ -232,16 +235,12 @@ TEST_F(DateTimeTest, GettersOfAnInvalidValueReportAndReturnTheStoredFields) {
     UseZone(kUtcZone);
     DateTime value = Make(DateTime::kLocal, {2024, 7, 1, 12, 34, 56});
     value.SetInvalid(DateTime::kLocal);
-    testing::internal::CaptureStderr();
+    test_support::AssertCapture capture;
     EXPECT_EQ(value.GetYear(), 2024);
     EXPECT_EQ(value.GetMinute(), 34);
-    const std::string err = testing::internal::GetCapturedStderr();
-    const std::string report = "Assertion failed: IsValid(), file core/common/time/date_time";
-    size_t count = 0;
-    for (size_t at = err.find(report); at != std::string::npos; at = err.find(report, at + 1)) {
-        ++count;
-    }
-    EXPECT_EQ(count, 2u) << err;
+    const std::string report =
+        test_support::AssertReport("IsValid()", "core/common/time/date_time", 74);
+    EXPECT_EQ(capture.Reports(), (std::vector<std::string>{report, report}));
 }
 
 TEST_F(DateTimeTest, UnrepresentableFieldsGiveTheErrorTime) {

@@ -1,0 +1,51 @@
+#include "tests/support/lock_probe.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace test_support {
+
+namespace {
+
+// Runs the attempt in a child and returns its exit code; the child leaves without exit
+// handlers, so nothing of this process is flushed or closed twice.
+template <typename Attempt>
+int InChild(const std::string& path, Attempt attempt) {
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        const int fd = open(path.c_str(), O_RDWR);
+        if (fd < 0) _exit(255);
+        if (attempt(fd) == 0) _exit(0);
+        _exit(errno == EACCES || errno == EWOULDBLOCK ? EAGAIN : errno);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status)) throw std::runtime_error("lock probe died");
+    return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+int ProbeRecordLock(const std::string& path, short type, off_t start, off_t len) {
+    return InChild(path, [&](int fd) {
+        struct flock lock = {};
+        lock.l_type = type;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = start;
+        lock.l_len = len;
+        return fcntl(fd, F_SETLK, &lock);
+    });
+}
+
+int ProbeFlock(const std::string& path, int operation) {
+    return InChild(path, [&](int fd) { return flock(fd, operation | LOCK_NB); });
+}
+
+}  // namespace test_support

@@ -1,0 +1,19 @@
+// Asks another process whether it could take a lock on a file now: what other processes see of
+// the locks this process holds.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace test_support {
+
+// A forked child opens the file afresh and tries fcntl F_SETLK with l_type F_RDLCK or F_WRLCK
+// on [start, start + len) (len 0: to the end). Gives 0 when it got the lock, else the errno
+// (EACCES is reported as EAGAIN).
+int ProbeRecordLock(const std::string& path, short type, off_t start, off_t len);
+
+// The same with flock (LOCK_SH or LOCK_EX), without waiting.
+int ProbeFlock(const std::string& path, int operation);
+
+}  // namespace test_support
