@@ -31,6 +31,10 @@ rio_dir* OpenCurrentDir() { return new posix_dir(SavedWorkingDirectory()); }
 
 posix_dir::posix_dir(std::string path) : path_(std::move(path)) {}
 
+posix_dir::~posix_dir() {
+    if (notification_ != nullptr) EnableNotification(nullptr);
+}
+
 bool posix_dir::PathOfName(const char16_t* name, std::string& out) {
     if (name == nullptr) name = u"";
     const std::string bytes = Common::FileNameToSystem(name);

@@ -9,6 +9,7 @@
 
 #include "core/file/unix/posix_dir.h"
 #include "core/file/unix/posix_file.h"
+#include "core/file/unix/posix_notification.h"
 #include "core/include/file/dir.h"
 
 class posix_dir : public rio_dir {
@@ -19,7 +20,11 @@ public:
 
     // `path`: absolute, in system bytes, without a trailing '/' except for the root.
     explicit posix_dir(std::string path);
-    ~posix_dir() override = default;
+    // A directory object that shares a registration for change notification (one use of it is
+    // already counted for the new object).
+    posix_dir(std::string path, NotificationRecord* notification);
+    // Switches notification off first.
+    ~posix_dir() override;
 
     ri_file* OpenI(const char16_t* name, bool custom_locking) override;
     ri_file* OpenI(i_dir::iterator* at, bool custom_locking) override;
@@ -42,6 +47,11 @@ public:
     char16_t GetSeparator() override { return u'/'; }
     bool IsCaseSensitive() override { return true; }
     uint32_t IOCTL(IoctlRequest* request) override;
+    // A sink registers the directory with the watcher thread, or replaces its sink; null
+    // switches notification off.
+    void EnableNotification(notification_sink* sink) override;
+    // Puts the directory back on the watch list after a reported change.
+    void RearmNotification() override;
 
     rio_file* OpenO(const char16_t* name, bool custom_locking) override;
     rio_file* OpenO(i_dir::iterator* at, bool custom_locking) override;
@@ -96,6 +106,7 @@ private:
 
     std::string path_;
     std::u16string path_text_;
+    NotificationRecord* notification_ = nullptr;  // null while notification is off
 };
 
 // Answers the attribute queries of the current entry from its lstat data.

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "core/file/backup.h"
+#include "core/file/unix/posix_backup.h"
 #include "core/file/unix/posix_dir.h"
 #include "core/file/unix/posix_dir_detail.h"
 #include "core/file/unix/posix_error.h"
@@ -68,6 +70,16 @@ uint32_t posix_dir::IOCTL(IoctlRequest* request) {
             return SetEntryTimes(static_cast<EntryTimesRequest*>(request));
         case kIoctlGetDevice:
             return GetDevice(static_cast<DeviceRequest*>(request));
+        case kIoctlBackup: {
+            const auto& backup = *static_cast<BackupRequest*>(request);
+            error = PosixBackupFile(*this, backup.entry, backup);
+            return 0;
+        }
+        case kIoctlRestore: {
+            const auto& restore = *static_cast<BackupRequest*>(request);
+            error = PosixRestoreFile(*this, restore.name, restore);
+            return 0;
+        }
         default:
             return rio_dir::IOCTL(request);
     }
