@@ -86,9 +86,6 @@ public:
     virtual Common::Error ProcessWinntStream(si_file& reader, const WinntStreamHeader& header,
                                              BackupCallback* callback);
 
-protected:
-    RestoreTarget& Target() { return *target_; }
-
 private:
     Common::Error ProcessUnixEntry(si_file& reader);
     // Asks the callback about the failed metadata step in `pending`; 2 accepts the item.

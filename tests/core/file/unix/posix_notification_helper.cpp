@@ -17,10 +17,11 @@ public:
     void OnChange(posix_dir* /*dir*/) override {}
 };
 
-// Reachable until exit, so that leak checkers see a registration, not a leak.
-rio_dir* g_registered = nullptr;
-
 }  // namespace
+
+// Reachable until exit (and visible outside, so it is kept), so that leak checkers see a
+// registration, not a leak.
+rio_dir* g_registered = nullptr;
 
 int main(int argc, char** argv) {
     const bool keep = argc == 3 && std::strcmp(argv[1], "registered") == 0;
