@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -27,6 +28,7 @@ using LinuxEx::RunProcessAndWait;
 using LinuxEx::StartProcess;
 using LinuxEx::WaitProcess;
 using LinuxEx::WaitProcessIfStarted;
+using test_support::ScopedEnv;
 
 std::string ReadAll(int fd) {
     std::string text;
@@ -73,36 +75,6 @@ bool HasName(const std::vector<std::string>& env, const std::string& name) {
     return std::any_of(env.begin(), env.end(),
                        [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
 }
-
-// Sets variables of this process for one test and puts the old values back.
-class ScopedEnv {
-public:
-    void Set(const char* name, const char* value) {
-        Remember(name);
-        setenv(name, value, 1);
-    }
-    void Unset(const char* name) {
-        Remember(name);
-        unsetenv(name);
-    }
-    ~ScopedEnv() {
-        for (const auto& [name, value] : saved_) {
-            if (value.first) {
-                setenv(name.c_str(), value.second.c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
-    }
-
-private:
-    void Remember(const char* name) {
-        if (saved_.count(name)) return;
-        const char* old = getenv(name);
-        saved_[name] = {old != nullptr, old ? old : ""};
-    }
-    std::map<std::string, std::pair<bool, std::string>> saved_;
-};
 
 TEST(CreateProcessTest, ExitCodes) {
     const struct {
