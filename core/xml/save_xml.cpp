@@ -1,8 +1,8 @@
 // The text XML writer. It is built around the reader's whitespace rules: spaces the reader would
 // drop or collapse become character references, a space the reader restores from a line break
 // is written as that line break, and text with line breaks is written as CDATA.
-#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "core/include/file/file.h"
 #include "core/xml/binary.h"
@@ -21,7 +21,7 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 // The code point at `i`, combining a surrogate pair; `units` receives 1 or 2. A lone surrogate
 // is returned as itself.
-uint32_t CodePointAt(const std::u16string& text, size_t i, size_t& units) {
+uint32_t CodePointAt(std::u16string_view text, size_t i, size_t& units) {
     const char16_t c = text[i];
     if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
         units = 2;
@@ -35,97 +35,164 @@ uint32_t CodePointAt(const std::u16string& text, size_t i, size_t& units) {
 bool IsLoneSurrogate(uint32_t code_point) { return code_point >= 0xD800 && code_point <= 0xDFFF; }
 bool IsNonCharacter(uint32_t code_point) { return code_point == 0xFFFE || code_point == 0xFFFF; }
 
-void AppendUtf8(std::string& buffer, uint32_t code_point) {
+char* PutUtf8(char* out, uint32_t code_point) {
     if (code_point < 0x80) {
-        buffer += static_cast<char>(code_point);
+        *out++ = static_cast<char>(code_point);
     } else if (code_point < 0x800) {
-        buffer += static_cast<char>(0xC0 | (code_point >> 6));
-        buffer += static_cast<char>(0x80 | (code_point & 0x3F));
+        *out++ = static_cast<char>(0xC0 | (code_point >> 6));
+        *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
     } else if (code_point < 0x10000) {
-        buffer += static_cast<char>(0xE0 | (code_point >> 12));
-        buffer += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        buffer += static_cast<char>(0x80 | (code_point & 0x3F));
+        *out++ = static_cast<char>(0xE0 | (code_point >> 12));
+        *out++ = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
     } else {
-        buffer += static_cast<char>(0xF0 | (code_point >> 18));
-        buffer += static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-        buffer += static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        buffer += static_cast<char>(0x80 | (code_point & 0x3F));
+        *out++ = static_cast<char>(0xF0 | (code_point >> 18));
+        *out++ = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
     }
+    return out;
 }
 
-void AppendReference(std::string& buffer, uint32_t code_point) {
-    char reference[16];
-    const int length = std::snprintf(reference, sizeof reference, "&#%u;", code_point);
-    buffer.append(reference, static_cast<size_t>(length));
+void AppendUtf8(std::string& buffer, uint32_t code_point) {
+    char bytes[4];
+    buffer.append(bytes, static_cast<size_t>(PutUtf8(bytes, code_point) - bytes));
 }
+
+// "&#<decimal>;", the form of every character reference the writer makes.
+char* PutReference(char* out, uint32_t code_point) {
+    char digits[10];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + code_point % 10);
+        code_point /= 10;
+    } while (code_point != 0);
+    *out++ = '&';
+    *out++ = '#';
+    while (count > 0) *out++ = digits[--count];
+    *out++ = ';';
+    return out;
+}
+
+// Gathers the bytes of one text in a small array and hands them to the buffer in blocks, so
+// that the per-character work is a store.
+class TextSink {
+public:
+    explicit TextSink(std::string& buffer) : buffer_(buffer) {}
+    ~TextSink() { Drain(); }
+    TextSink(const TextSink&) = delete;
+    TextSink& operator=(const TextSink&) = delete;
+
+    // Room for the longest form of one character ("&#1114111;", "&quot;", CR LF).
+    char* Room() {
+        if (at_ > chunk_ + sizeof chunk_ - kLongestForm) Drain();
+        return at_;
+    }
+    void Done(char* end) { at_ = end; }
+    void Put(char c) { *Room() = c, ++at_; }
+
+private:
+    static constexpr size_t kLongestForm = 16;
+    void Drain() {
+        buffer_.append(chunk_, static_cast<size_t>(at_ - chunk_));
+        at_ = chunk_;
+    }
+
+    std::string& buffer_;
+    char chunk_[2048];
+    char* at_ = chunk_;
+};
 
 // CDATA keeps line breaks readable; it is only chosen where the reader gives back exactly the
 // same characters.
-bool FitsCData(const std::u16string& text) {
-    bool line_feed = false;
-    for (size_t i = 0; i < text.size();) {
-        size_t units = 1;
-        const uint32_t c = CodePointAt(text, i, units);
-        if (c == '\n') {
-            line_feed = true;
-        } else if ((c < 0x20 && c != '\t') || IsLoneSurrogate(c) || IsNonCharacter(c)) {
-            return false;
-        } else if (c == ']' && text.compare(i, 3, u"]]>") == 0) {
+bool FitsCData(std::u16string_view text) {
+    if (text.find(u'\n') == std::u16string_view::npos) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < 0x20) {
+            if (c != '\t' && c != '\n') return false;
+        } else if (c == ']') {
+            if (text.substr(i, 3) == u"]]>") return false;
+        } else if (IsHighSurrogate(c)) {
+            if (i + 1 == text.size() || !IsLowSurrogate(text[i + 1])) return false;
+            ++i;
+        } else if (IsLowSurrogate(c) || IsNonCharacter(c)) {
             return false;
         }
-        i += units;
     }
-    return line_feed;
+    return true;
 }
 
-void AppendCData(std::string& buffer, const std::u16string& text) {
+void AppendCData(std::string& buffer, std::u16string_view text) {
     buffer += "<![CDATA[";
-    for (size_t i = 0; i < text.size();) {
-        size_t units = 1;
-        const uint32_t c = CodePointAt(text, i, units);
-        if (c == '\n')
-            buffer += "\r\n";
-        else
-            AppendUtf8(buffer, c);
-        i += units;
+    {
+        TextSink sink(buffer);
+        for (size_t i = 0; i < text.size();) {
+            size_t units = 1;
+            const uint32_t c = CodePointAt(text, i, units);
+            i += units;
+            char* out = sink.Room();
+            if (c == '\n') {
+                *out++ = '\r';
+                *out++ = '\n';
+            } else {
+                out = PutUtf8(out, c);
+            }
+            sink.Done(out);
+        }
     }
     buffer += "]]>";
 }
 
-void AppendEscaped(std::string& buffer, const std::u16string& text, bool attribute) {
+void AppendEscaped(std::string& buffer, std::u16string_view text, bool attribute) {
+    TextSink sink(buffer);
     // A plain space may only follow a character that the reader keeps as it is.
     bool plain_space = true;
     for (size_t i = 0; i < text.size();) {
+        const char16_t unit = text[i];
+        if (unit > 0x20 && unit < 0x7F && unit != '<' && unit != '&' &&
+            (unit != '"' || !attribute)) {
+            sink.Put(static_cast<char>(unit));
+            plain_space = false;
+            ++i;
+            continue;
+        }
         size_t units = 1;
         const uint32_t c = CodePointAt(text, i, units);
         i += units;
+        char* out = sink.Room();
         if (c == ' ') {
             if (!plain_space && i < text.size()) {
-                buffer += ' ';
+                *out++ = ' ';
                 plain_space = true;
             } else {
-                buffer += "&#32;";
+                out = PutReference(out, c);
                 plain_space = false;
             }
+            sink.Done(out);
             continue;
         }
         plain_space = false;
+        const char* entity = nullptr;
         if (c < 0x21 || IsLoneSurrogate(c) || IsNonCharacter(c)) {
-            AppendReference(buffer, c);
+            out = PutReference(out, c);
         } else if (c == '<') {
-            buffer += "&lt;";
+            entity = "&lt;";
         } else if (c == '&') {
-            buffer += "&amp;";
-        } else if (c == '"' && attribute) {
-            buffer += "&quot;";
+            entity = "&amp;";
+        } else if (c == '"') {  // only in attribute mode here
+            entity = "&quot;";
         } else {
-            AppendUtf8(buffer, c);
+            out = PutUtf8(out, c);
         }
+        if (entity != nullptr)
+            while (*entity != 0) *out++ = *entity++;
+        sink.Done(out);
     }
 }
 
 // A comment never holds "--" and carries no character the reader would refuse.
-void AppendComment(std::string& buffer, const std::u16string& text) {
+void AppendComment(std::string& buffer, std::u16string_view text) {
     for (size_t i = 0; i < text.size();) {
         size_t units = 1;
         uint32_t c = CodePointAt(text, i, units);
@@ -142,7 +209,7 @@ void AppendComment(std::string& buffer, const std::u16string& text) {
 }
 
 // The escaped or CDATA form of a text (attribute values are always escaped).
-void AppendXmlText(std::string& buffer, const std::u16string& text, bool attribute) {
+void AppendXmlText(std::string& buffer, std::u16string_view text, bool attribute) {
     if (text.empty()) return;
     if (!attribute && FitsCData(text))
         AppendCData(buffer, text);
@@ -206,10 +273,9 @@ void WriteXmlElement(const XmlTag& element, o_file& output, int32_t depth, std::
 
     buffer += '>';
     enum Step { kText, kLineBreak, kChild, kEnd };
-    std::u16string piece;
     for (size_t i = 0; i <= count; ++i) {
         const bool child_follows = i < count;
-        piece = Piece(element, i);
+        std::u16string_view piece = Piece(element, i);
         bool line_break = indented;
         Step step = kText;
         if (child_follows) {
@@ -217,7 +283,7 @@ void WriteXmlElement(const XmlTag& element, o_file& output, int32_t depth, std::
                 step = indented ? kLineBreak : kChild;
             } else if (piece.back() == u' ') {
                 // The line break before the child reads back as this space.
-                piece.pop_back();
+                piece.remove_suffix(1);
                 if (piece.empty())
                     step = kLineBreak;
                 else
@@ -229,7 +295,7 @@ void WriteXmlElement(const XmlTag& element, o_file& output, int32_t depth, std::
         if (step == kText) {
             if (i > 0 && piece.size() >= 2 && piece.front() == u' ') {
                 // So does the line break after the previous child.
-                piece.erase(0, 1);
+                piece.remove_prefix(1);
                 buffer += "\r\n";
                 AppendTabs(buffer, tabs);
             } else if (indented) {

@@ -10,13 +10,8 @@
 namespace Serialization::detail {
 
 MetaInfoView GetConfigurationMetaInfo() {
-    MetaInfoView view;
-    view.names = kNameConstants;
-    view.descriptors = kObjectDescriptors;
-    view.logon_traits = &kLogonTypeTraits;
-    view.logon_field_traits = &kLogonFieldTraits;
-    view.type_traits = &kConfigurationTypeTraits;
-    return view;
+    return {kNameConstants,    kObjectDescriptors, &kConfigurationTypeTraits,
+            &kLogonTypeTraits, &kLogonFieldTraits, nullptr};
 }
 
 }  // namespace Serialization::detail

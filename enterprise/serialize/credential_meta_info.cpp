@@ -11,11 +11,7 @@
 namespace Serialization::detail {
 
 MetaInfoView GetCredentialMetaInfo() {
-    MetaInfoView view;
-    view.names = kNameConstants;
-    view.descriptors = kObjectDescriptors;
-    view.type_traits = &kCredentialTypeTraits;
-    return view;
+    return {kNameConstants, kObjectDescriptors, &kCredentialTypeTraits, nullptr, nullptr, nullptr};
 }
 
 }  // namespace Serialization::detail

@@ -13,12 +13,12 @@ constexpr size_t kObjectDescriptorCount = 2;
 
 // What one file built; null where the file builds no such constant.
 struct MetaInfoView {
-    const NameConstant* const* names = nullptr;          // kNameConstantCount
-    const NameDescriptor* const* descriptors = nullptr;  // kObjectDescriptorCount
-    const TraitList* logon_traits = nullptr;
-    const FieldTraitMap* logon_field_traits = nullptr;
-    const std::vector<TraitList>* type_traits = nullptr;
-    const NameDescriptor* poly_type = nullptr;
+    const NameConstant* const* names;          // kNameConstantCount
+    const NameDescriptor* const* descriptors;  // kObjectDescriptorCount
+    const std::vector<TraitList>* type_traits;
+    const TraitList* logon_traits;
+    const FieldTraitMap* logon_field_traits;
+    const NameDescriptor* poly_type;
 };
 
 MetaInfoView GetConfigurationMetaInfo();

@@ -5,9 +5,7 @@
 namespace Serialization::detail {
 
 MetaInfoView GetObjectMetaInfo() {
-    MetaInfoView view;
-    view.descriptors = kObjectDescriptors;
-    return view;
+    return {nullptr, kObjectDescriptors, nullptr, nullptr, nullptr, nullptr};
 }
 
 }  // namespace Serialization::detail

@@ -13,10 +13,7 @@ const NameDescriptor kPolyTypeDescriptor("polyType");
 namespace Serialization::detail {
 
 MetaInfoView GetPolyObjectMetaInfo() {
-    MetaInfoView view;
-    view.descriptors = kObjectDescriptors;
-    view.poly_type = &kPolyTypeDescriptor;
-    return view;
+    return {nullptr, kObjectDescriptors, nullptr, nullptr, nullptr, &kPolyTypeDescriptor};
 }
 
 }  // namespace Serialization::detail

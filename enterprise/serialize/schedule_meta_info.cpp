@@ -10,11 +10,7 @@
 namespace Serialization::detail {
 
 MetaInfoView GetScheduleMetaInfo() {
-    MetaInfoView view;
-    view.names = kNameConstants;
-    view.descriptors = kObjectDescriptors;
-    view.type_traits = &kScheduleTypeTraits;
-    return view;
+    return {kNameConstants, kObjectDescriptors, &kScheduleTypeTraits, nullptr, nullptr, nullptr};
 }
 
 }  // namespace Serialization::detail

@@ -10,11 +10,7 @@
 namespace Serialization::detail {
 
 MetaInfoView GetTimeMetaInfo() {
-    MetaInfoView view;
-    view.names = kNameConstants;
-    view.descriptors = kObjectDescriptors;
-    view.type_traits = &kTimeTypeTraits;
-    return view;
+    return {kNameConstants, kObjectDescriptors, &kTimeTypeTraits, nullptr, nullptr, nullptr};
 }
 
 }  // namespace Serialization::detail

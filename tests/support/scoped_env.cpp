@@ -4,30 +4,22 @@
 
 namespace test_support {
 
+ScopedEnv::ScopedEnv(const char* name) : name_(name) {
+    const char* value = std::getenv(name);
+    had_value_ = value != nullptr;
+    if (had_value_) saved_ = value;
+}
+
 ScopedEnv::~ScopedEnv() {
-    for (const auto& [name, old] : saved_) {
-        if (old.first) {
-            setenv(name.c_str(), old.second.c_str(), 1);
-        } else {
-            unsetenv(name.c_str());
-        }
+    if (had_value_) {
+        setenv(name_.c_str(), saved_.c_str(), 1);
+    } else {
+        unsetenv(name_.c_str());
     }
 }
 
-void ScopedEnv::Set(const std::string& name, const std::string& value) {
-    Remember(name);
-    setenv(name.c_str(), value.c_str(), 1);
-}
+void ScopedEnv::Set(const char* value) const { setenv(name_.c_str(), value, 1); }
 
-void ScopedEnv::Unset(const std::string& name) {
-    Remember(name);
-    unsetenv(name.c_str());
-}
-
-void ScopedEnv::Remember(const std::string& name) {
-    if (saved_.count(name) != 0) return;
-    const char* old = std::getenv(name.c_str());
-    saved_[name] = {old != nullptr, old != nullptr ? old : ""};
-}
+void ScopedEnv::Unset() const { unsetenv(name_.c_str()); }
 
 }  // namespace test_support

@@ -1,28 +1,25 @@
-// Changes variables of the test process's environment for one scope and puts the old values
-// back (set or unset) when it ends.
+// Keeps an environment variable of the test process and puts it back (or removes it again)
+// when the object goes.
 #pragma once
 
-#include <map>
 #include <string>
-#include <utility>
 
 namespace test_support {
 
 class ScopedEnv {
 public:
-    ScopedEnv() = default;
+    explicit ScopedEnv(const char* name);
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-    void Set(const std::string& name, const std::string& value);
-    void Unset(const std::string& name);
+    void Set(const char* value) const;
+    void Unset() const;
 
 private:
-    void Remember(const std::string& name);
-
-    // name to {was set, old value}
-    std::map<std::string, std::pair<bool, std::string>> saved_;
+    std::string name_;
+    bool had_value_;
+    std::string saved_;
 };
 
 }  // namespace test_support

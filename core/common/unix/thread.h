@@ -2,6 +2,7 @@
 #pragma once
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <cstdint>
 
@@ -52,6 +53,8 @@ public:
     struct ThreadData;
 
 private:
+    bool ReadSchedule(int& policy, sched_param& parameters, unsigned line);
+
     ThreadData* Data;  // shared with the running thread
 };
 

@@ -162,20 +162,25 @@ pthread_t Thread::GetHandle() const { return Data->Handle; }
 
 int32_t Thread::GetExitCode() const { return Data->exit_code.load(std::memory_order_relaxed); }
 
+// The running thread's policy and parameters, under the record lock; false when there is no
+// running thread or they cannot be read (reported at `line`).
+bool Thread::ReadSchedule(int& policy, sched_param& parameters, unsigned line) {
+    if (Data->finished || Data->Handle == 0) return false;
+    if (pthread_getschedparam(Data->Handle, &policy, &parameters) == 0) return true;
+    COMMON_SAFE_ASSERT(false, kSourceFile, line);
+    return false;
+}
+
 void Thread::SetPriority(int32_t priority_class) {
     COMMON_SAFE_ASSERT(Data->Handle, kSourceFile, 263);
     pthread_mutex_lock(&Data->lock);
-    if (!Data->finished && Data->Handle != 0) {
-        int policy = 0;
-        sched_param parameters{};
-        if (pthread_getschedparam(Data->Handle, &policy, &parameters) != 0) {
-            COMMON_SAFE_ASSERT(false, kSourceFile, 226);
-        } else {
-            parameters.sched_priority =
-                PriorityOfClass(priority_class, parameters.sched_priority,
-                                sched_get_priority_min(policy), sched_get_priority_max(policy));
-            pthread_setschedparam(Data->Handle, policy, &parameters);
-        }
+    int policy = 0;
+    sched_param parameters{};
+    if (ReadSchedule(policy, parameters, 226)) {
+        parameters.sched_priority =
+            PriorityOfClass(priority_class, parameters.sched_priority,
+                            sched_get_priority_min(policy), sched_get_priority_max(policy));
+        pthread_setschedparam(Data->Handle, policy, &parameters);
     }
     pthread_mutex_unlock(&Data->lock);
 }
@@ -184,16 +189,11 @@ int32_t Thread::GetPriority() {
     COMMON_SAFE_ASSERT(Data->Handle, kSourceFile, 272);
     int32_t priority_class = kThreadPriorityNormal;
     pthread_mutex_lock(&Data->lock);
-    if (!Data->finished && Data->Handle != 0) {
-        int policy = 0;
-        sched_param parameters{};
-        if (pthread_getschedparam(Data->Handle, &policy, &parameters) != 0) {
-            COMMON_SAFE_ASSERT(false, kSourceFile, 255);
-        } else {
-            priority_class =
-                ClassOfPriority(parameters.sched_priority, sched_get_priority_min(policy),
-                                sched_get_priority_max(policy));
-        }
+    int policy = 0;
+    sched_param parameters{};
+    if (ReadSchedule(policy, parameters, 255)) {
+        priority_class = ClassOfPriority(parameters.sched_priority, sched_get_priority_min(policy),
+                                         sched_get_priority_max(policy));
     }
     pthread_mutex_unlock(&Data->lock);
     return priority_class;

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
+
+#include "tests/support/assert_capture.h"
 
 namespace {
 
@@ -44,12 +47,10 @@ TEST(GenerateGuidTest, GivesDistinctVersionFourGuids) {
 
 TEST(GenerateGuidTest, OtherKindsAreRefusedAndLeaveTheGuidAlone) {
     Common::Guid guid = {0x12345678, 0x9ABC, 0x4DEF, {1, 2, 3, 4, 5, 6, 7, 8}};
-    testing::internal::CaptureStderr();
+    test_support::AssertCapture capture;
     EXPECT_FALSE(Common::GenerateGuid(guid, 1));
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Assertion failed: false, file core/common/guid, line 65"),
-              std::string::npos)
-        << err;
+    EXPECT_EQ(capture.Reports(), std::vector<std::string>{
+                                     test_support::AssertReport("false", "core/common/guid", 65)});
     EXPECT_EQ(Common::GuidToString(guid), "12345678-9ABC-4DEF-0102-030405060708");
 }
 

@@ -3,19 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
+using test_support::CountOccurrences;
 using test_support::HelperPath;
 using test_support::RunOptions;
 using test_support::RunProgram;
 using test_support::RunResult;
+using test_support::SplitLines;
 using test_support::TempDir;
 
 const char kOpenReport[] =
@@ -29,21 +31,6 @@ RunResult RunRequests(const std::string& strong, const std::string& weak,
     RunOptions options;
     options.unset_env = {"VELTRAN_SAFE_ASSERT", "VELTRAN_SAFE_ASSERT_LOGFILE"};
     return RunProgram(HelperPath("random_helper"), requests, options);
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-size_t Count(const std::string& text, const std::string& what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-        ++count;
-    }
-    return count;
 }
 
 TEST(GetRandomBytesTest, SystemDevicesFillTheBuffer) {
@@ -62,14 +49,14 @@ TEST(GetRandomBytesTest, MissingDeviceFallsBackOnlyForWeakRequests) {
     const std::string missing = dir.Join("missing");
     const RunResult r = RunRequests(missing, missing, {"w32", "s8", "w0"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    const auto lines = Lines(r.out);
+    const auto lines = SplitLines(r.out);
     ASSERT_EQ(lines.size(), 3u) << r.out;
     EXPECT_EQ(lines[0].substr(0, 6), "w32 1 ");
     EXPECT_NE(lines[0].substr(6), std::string(64, '0'));  // filled by the C library's generator
     EXPECT_EQ(lines[1], "s8 0 0000000000000000");
     EXPECT_EQ(lines[2], "w0 1 ");
-    EXPECT_EQ(Count(r.err, kOpenReport), 3u) << r.err;
-    EXPECT_EQ(Count(r.err, kReadReport), 0u) << r.err;
+    EXPECT_EQ(CountOccurrences(r.err, kOpenReport), 3u) << r.err;
+    EXPECT_EQ(CountOccurrences(r.err, kReadReport), 0u) << r.err;
 }
 
 TEST(GetRandomBytesTest, FailedOpenIsNotRetried) {
@@ -78,7 +65,7 @@ TEST(GetRandomBytesTest, FailedOpenIsNotRetried) {
     // The device appears after the first request: this process keeps it closed, the next opens it.
     const RunResult r = RunRequests(device, device, {"s4", "create", "s4"});
     EXPECT_EQ(r.out, "s4 0 00000000\ns4 0 00000000\n");
-    EXPECT_EQ(Count(r.err, kOpenReport), 2u) << r.err;
+    EXPECT_EQ(CountOccurrences(r.err, kOpenReport), 2u) << r.err;
     const RunResult again = RunRequests(device, device, {"s4"});
     EXPECT_EQ(again.out, "s4 1 41424344\n");
 }
@@ -97,12 +84,12 @@ TEST(GetRandomBytesTest, ShortDeviceIsReportedAndWeakRequestsAreCompleted) {
     const std::string device = dir.WriteFile("device", "ABCD");
     const RunResult r = RunRequests(device, device, {"w6", "s6"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    const auto lines = Lines(r.out);
+    const auto lines = SplitLines(r.out);
     ASSERT_EQ(lines.size(), 2u) << r.out;
     EXPECT_EQ(lines[0].substr(0, 13), "w6 1 41424344");  // the device's bytes come first
     EXPECT_EQ(lines[0].size(), 5u + 12u);
     EXPECT_EQ(lines[1], "s6 0 414243440000");
-    EXPECT_EQ(Count(r.err, kReadReport), 2u) << r.err;
+    EXPECT_EQ(CountOccurrences(r.err, kReadReport), 2u) << r.err;
 }
 
 TEST(GetRandomBytesTest, UnreadableDeviceIsReported) {
@@ -110,11 +97,11 @@ TEST(GetRandomBytesTest, UnreadableDeviceIsReported) {
     // A directory opens read-only but every read fails.
     const RunResult r = RunRequests(dir.path(), dir.path(), {"s4", "w4"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    const auto lines = Lines(r.out);
+    const auto lines = SplitLines(r.out);
     ASSERT_EQ(lines.size(), 2u) << r.out;
     EXPECT_EQ(lines[0], "s4 0 00000000");
     EXPECT_EQ(lines[1].substr(0, 5), "w4 1 ");
-    EXPECT_EQ(Count(r.err, kReadReport), 2u) << r.err;
+    EXPECT_EQ(CountOccurrences(r.err, kReadReport), 2u) << r.err;
 }
 
 }  // namespace

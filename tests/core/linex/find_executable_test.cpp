@@ -28,18 +28,18 @@ protected:
     }
 
     test_support::TempDir dir_;
-    test_support::ScopedEnv env_;
+    const test_support::ScopedEnv path_{"PATH"};
 };
 
 TEST_F(FindExecutableTest, SystemDirectoriesComeFirst) {
     AddProgram("path", "ldconfig");
-    env_.Set("PATH", dir_.Join("path"));
+    path_.Set(dir_.Join("path").c_str());
     EXPECT_EQ(FindExecutable("ldconfig"), "/sbin/ldconfig");
 }
 
 TEST_F(FindExecutableTest, SearchesPathAndForgetsWhatWentAway) {
     const std::string name = UniqueName("moved");
-    env_.Set("PATH", dir_.Join("a") + ":" + dir_.Join("b/"));
+    path_.Set((dir_.Join("a") + ":" + dir_.Join("b/")).c_str());
     EXPECT_EQ(FindExecutable(name), "");
     const std::string in_a = AddProgram("a", name);
     EXPECT_EQ(FindExecutable(name), in_a);
@@ -54,9 +54,9 @@ TEST_F(FindExecutableTest, SearchesPathAndForgetsWhatWentAway) {
 TEST_F(FindExecutableTest, EmptyPathElementEndsTheSearchList) {
     const std::string name = UniqueName("after-gap");
     const std::string in_c = AddProgram("c", name);
-    env_.Set("PATH", dir_.Join("a") + "::" + dir_.Join("c"));
+    path_.Set((dir_.Join("a") + "::" + dir_.Join("c")).c_str());
     EXPECT_EQ(FindExecutable(name), "");
-    env_.Set("PATH", dir_.Join("a") + ":" + dir_.Join("c"));
+    path_.Set((dir_.Join("a") + ":" + dir_.Join("c")).c_str());
     EXPECT_EQ(FindExecutable(name), in_c);
 }
 
@@ -64,7 +64,7 @@ TEST_F(FindExecutableTest, NotExecutableIsNotFound) {
     const std::string name = UniqueName("plain");
     mkdir(dir_.Join("d").c_str(), 0755);
     dir_.WriteFile("d/" + name, "data");
-    env_.Set("PATH", dir_.Join("d"));
+    path_.Set(dir_.Join("d").c_str());
     EXPECT_EQ(FindExecutable(name), "");
 }
 

@@ -31,9 +31,9 @@ TEST(POpenTest, ReadsTheOutputAndGivesTheExitCode) {
 }
 
 TEST(POpenTest, EnvironmentWithoutLoaderVariables) {
-    test_support::ScopedEnv env;
-    env.Set("LD_LIBRARY_PATH", "/veltran/nowhere");
-    env.Set("LD_PRELOAD", "");
+    const test_support::ScopedEnv library_path("LD_LIBRARY_PATH"), preload("LD_PRELOAD");
+    library_path.Set("/veltran/nowhere");
+    preload.Set("");
     const char* const edits[] = {"VELTRAN_T_EDIT=edited", nullptr};
     FILE* stream = POpen("echo ${LD_LIBRARY_PATH-none} ${LD_PRELOAD-none} $VELTRAN_T_EDIT", edits);
     ASSERT_NE(stream, nullptr);

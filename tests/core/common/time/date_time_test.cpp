@@ -5,7 +5,12 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "tests/support/assert_capture.h"
+#include "tests/support/scoped_env.h"
 
 namespace {
 
@@ -17,29 +22,20 @@ const char kNewYork[] = "EST5EDT,M3.2.0,M11.1.0";
 const char kBerlin[] = "CET-1CEST,M3.5.0,M10.5.0/3";
 const char kKolkata[] = "IST-5:30";
 
+// Every test chooses its zone; the process's own comes back afterwards.
 class DateTimeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const char* zone = std::getenv("TZ");
-        had_zone_ = zone != nullptr;
-        if (had_zone_) saved_zone_ = zone;
-    }
     void TearDown() override {
-        if (had_zone_) {
-            setenv("TZ", saved_zone_.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
+        zone_.reset();
         tzset();
     }
-    static void UseZone(const char* zone) {
-        setenv("TZ", zone, 1);
+    void UseZone(const char* zone) {
+        zone_->Set(zone);
         tzset();
     }
 
 private:
-    bool had_zone_ = false;
-    std::string saved_zone_;
+    std::optional<test_support::ScopedEnv> zone_{std::in_place, "TZ"};
 };
 
 struct Fields {
@@ -232,16 +228,12 @@ TEST_F(DateTimeTest, GettersOfAnInvalidValueReportAndReturnTheStoredFields) {
     UseZone(kUtcZone);
     DateTime value = Make(DateTime::kLocal, {2024, 7, 1, 12, 34, 56});
     value.SetInvalid(DateTime::kLocal);
-    testing::internal::CaptureStderr();
+    test_support::AssertCapture capture;
     EXPECT_EQ(value.GetYear(), 2024);
     EXPECT_EQ(value.GetMinute(), 34);
-    const std::string err = testing::internal::GetCapturedStderr();
-    const std::string report = "Assertion failed: IsValid(), file core/common/time/date_time";
-    size_t count = 0;
-    for (size_t at = err.find(report); at != std::string::npos; at = err.find(report, at + 1)) {
-        ++count;
-    }
-    EXPECT_EQ(count, 2u) << err;
+    const std::string report =
+        test_support::AssertReport("IsValid()", "core/common/time/date_time", 74);
+    EXPECT_EQ(capture.Reports(), (std::vector<std::string>{report, report}));
 }
 
 TEST_F(DateTimeTest, UnrepresentableFieldsGiveTheErrorTime) {

@@ -6,12 +6,12 @@
 #include <unicode/unistr.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/common/time/time_format_icu.h"
 #include "tests/support/process_runner.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
@@ -29,10 +29,7 @@ std::vector<std::string> RunHelper(const std::string& lang, const std::vector<st
     const RunResult r = RunProgram(HelperPath("time_format_helper"), args, options);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    std::vector<std::string> lines;
-    std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+    return test_support::SplitLines(r.out);
 }
 
 std::string Utf8(const icu::UnicodeString& text) {

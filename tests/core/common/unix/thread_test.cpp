@@ -226,4 +226,56 @@ TEST(ThreadTest, DestroyingARunningThreadReportsAndDetachesIt) {
     EXPECT_TRUE(shared.done.Wait(kLongWait));
 }
 
+// Makes pthread_create fail while it lives: the default stack becomes too large to map.
+class FailingThreadCreation {
+public:
+    FailingThreadCreation() {
+        pthread_getattr_default_np(&saved_);
+        pthread_attr_t huge;
+        pthread_getattr_default_np(&huge);
+        pthread_attr_setstacksize(&huge, size_t{1} << 46);
+        pthread_setattr_default_np(&huge);
+        pthread_attr_destroy(&huge);
+    }
+    ~FailingThreadCreation() {
+        pthread_setattr_default_np(&saved_);
+        pthread_attr_destroy(&saved_);
+    }
+
+private:
+    pthread_attr_t saved_;
+};
+
+TEST(ThreadTest, FailedCreationLeavesAnObjectWithoutAThread) {
+    test_support::AssertCapture capture;
+    std::atomic<bool> ran{false};
+    {
+        FailingThreadCreation failing;
+        Common::Thread thread(
+            [](void* r) -> int32_t {
+                *static_cast<std::atomic<bool>*>(r) = true;
+                return 0;
+            },
+            &ran);
+        const auto reports = capture.Reports();
+        if (thread.GetHandle() != pthread_t{}) {
+            thread.Wait();
+            GTEST_SKIP() << "this machine maps a thread stack of 64 TiB";
+        }
+        const std::string file = "core/common/unix/thread_unix";
+        ASSERT_EQ(reports, std::vector<std::string>{test_support::AssertReport(
+                               "!\"pthread_create failed\"", file, 115)});
+        EXPECT_EQ(thread.GetExitCode(), -1);
+        EXPECT_FALSE(thread.Wait(10));
+        thread.Wait();
+        thread.Terminate();
+        // No thread: reported, and the threads library is not called with a zero handle.
+        EXPECT_EQ(thread.GetPriority(), 2);
+        thread.SetPriority(3);
+        EXPECT_EQ(capture.Reports().size(), 3u);
+    }
+    EXPECT_FALSE(ran.load());
+    EXPECT_EQ(capture.Reports().size(), 3u);  // the destructor had nothing to detach
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "core/common/error.h"
 #include "enterprise/common/strings/expression_writer.h"
+#include "tests/enterprise/common/strings/token_recorder.h"
 #include "tests/support/error_expect.h"
 
 namespace {
@@ -23,15 +24,7 @@ std::vector<std::u16string> Split(const std::u16string& text, const TokenSet& to
     return pieces;
 }
 
-// Records every call as one line: B, T<token>, X<piece>, E.
-class Recorder : public Core::TokenAnalyzer {
-public:
-    void Begin() override { calls.push_back(u"B"); }
-    void OnToken(const std::u16string& token) override { calls.push_back(u"T" + token); }
-    void OnText(const std::u16string& piece) override { calls.push_back(u"X" + piece); }
-    void End() override { calls.push_back(u"E"); }
-    std::vector<std::u16string> calls;
-};
+using Recorder = test_support::TokenRecorder;
 
 struct SplitCase {
     std::u16string text;

@@ -6,18 +6,12 @@
 #include <vector>
 
 #include "core/common/error.h"
+#include "tests/enterprise/common/strings/token_recorder.h"
 #include "tests/support/error_expect.h"
 
 namespace {
 
-class Recorder : public Core::TokenAnalyzer {
-public:
-    void Begin() override { calls.push_back(u"B"); }
-    void OnToken(const std::u16string& token) override { calls.push_back(u"T" + token); }
-    void OnText(const std::u16string& piece) override { calls.push_back(u"X" + piece); }
-    void End() override { calls.push_back(u"E"); }
-    std::vector<std::u16string> calls;
-};
+using Recorder = test_support::TokenRecorder;
 
 TEST(TokenParserTest, EachStepTakesATokenOrOneUnit) {
     Recorder recorder;
