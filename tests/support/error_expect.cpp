@@ -41,4 +41,10 @@ bool SameText(const char* a, const char* b) {
            << (head->function ? head->function : "(null)") << ":" << head->line;
 }
 
+bool ChainHasCode(const Common::Error& error, uint32_t code) {
+    for (const Common::ErrorInfo* r = error.GetHead(); r != nullptr; r = r->next)
+        if (r->code == code) return true;
+    return false;
+}
+
 }  // namespace test_support

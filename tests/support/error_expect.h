@@ -20,4 +20,7 @@ struct ExpectedError {
 // The head record of `error` must match `expected`.
 ::testing::AssertionResult ErrorIs(const Common::Error& error, const ExpectedError& expected);
 
+// True when some record of the chain has `code`.
+bool ChainHasCode(const Common::Error& error, uint32_t code);
+
 }  // namespace test_support
