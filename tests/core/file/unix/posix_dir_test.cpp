@@ -194,18 +194,18 @@ TEST_F(PosixDirTest, CreateMakesTruncatesAndReportsFailures) {
 }
 
 TEST_F(PosixDirTest, DeferredTruncationThatFails) {
-    // /dev/null opens for writing but cannot be truncated; it is never written here.
-    auto dev = OpenRealDir("/dev");
-    EXPECT_EQ(dev->Create(u"null", false, nullptr), nullptr);
-    EXPECT_TRUE(ErrorIs(dev->error, {0x4000A, 2217, kSource, "Create", 818}));
-    const Common::ErrorInfo* open = dev->error.GetHead()->next;
+    // A FIFO opens for writing and takes the lock, but cannot be truncated.
+    ASSERT_EQ(mkfifo(tmp.Join("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(dir->Create(u"fifo", false, nullptr), nullptr);
+    EXPECT_TRUE(ErrorIs(dir->error, {0x4000A, 2217, kSource, "Create", 818}));
+    const Common::ErrorInfo* open = dir->error.GetHead()->next;
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->code, 0x40007u);
     EXPECT_EQ(open->line, 730);
     ASSERT_NE(open->next, nullptr);
     EXPECT_EQ(open->next->code, 0x40003u);
     EXPECT_EQ(open->next->line, 442);
-    EXPECT_EQ(PosixCause(dev->error), EINVAL);
+    EXPECT_EQ(PosixCause(dir->error), EINVAL);
 }
 
 TEST_F(PosixDirTest, OpeningNeedsAnExistingFile) {
