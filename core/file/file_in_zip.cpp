@@ -16,10 +16,6 @@ constexpr uint32_t kInputSize = 32768;
 constexpr uint16_t kStored = 0;
 constexpr uint16_t kDeflated = 8;
 
-bool Fits(uint64_t offset, uint64_t size, uint64_t limit) {
-    return offset <= limit && size <= limit - offset;
-}
-
 class file_in_zip final : public si_file {
 public:
     file_in_zip(std::shared_ptr<zip_file_state> state, CentralRecord record);

@@ -49,8 +49,19 @@ bool ReadAt(ri_file& file, uint64_t position, unsigned char* buffer, uint64_t co
     return true;
 }
 
-bool Fits(uint64_t offset, uint64_t size, uint64_t limit) {
-    return offset <= limit && size <= limit - offset;
+// A block of the file read as ReadAt reads it; a block that would reach past the file is
+// refused as a short read before anything is allocated.
+std::unique_ptr<unsigned char[]> ReadBlock(ri_file& file, uint64_t file_size, uint64_t position,
+                                           uint64_t count, Common::Error& error,
+                                           const Common::ErrorSite& read_site,
+                                           const Common::ErrorSite& short_site) {
+    if (!Fits(position, count, file_size)) {
+        error = MakeFileError(kFileErrorCorrupted, short_site);
+        return nullptr;
+    }
+    std::unique_ptr<unsigned char[]> block(new unsigned char[count]);
+    if (!ReadAt(file, position, block.get(), count, error, read_site, short_site)) return nullptr;
+    return block;
 }
 
 // The offset and size of the ".zip" section. Every offset and count of the headers is checked
@@ -68,31 +79,20 @@ bool GetElfZipSection(ri_file& file, uint64_t file_size, const unsigned char* he
             MakeFileError(kFileErrorCorrupted, COMMON_ERROR_SITE(kSource, "GetElfZipSection", 322));
         return false;
     }
-    const uint64_t table_size = uint64_t{shentsize} * shnum;
-    if (!Fits(shoff, table_size, file_size)) {
-        error =
-            MakeFileError(kFileErrorCorrupted, COMMON_ERROR_SITE(kSource, "GetElfZipSection", 331));
-        return false;
-    }
-    std::unique_ptr<unsigned char[]> table(new unsigned char[table_size]);
-    if (!ReadAt(file, shoff, table.get(), table_size, error,
-                COMMON_ERROR_SITE(kSource, "GetElfZipSection", 329),
-                COMMON_ERROR_SITE(kSource, "GetElfZipSection", 331)))
-        return false;
+    const std::unique_ptr<unsigned char[]> table =
+        ReadBlock(file, file_size, shoff, uint64_t{shentsize} * shnum, error,
+                  COMMON_ERROR_SITE(kSource, "GetElfZipSection", 329),
+                  COMMON_ERROR_SITE(kSource, "GetElfZipSection", 331));
+    if (!table) return false;
 
     const unsigned char* names_record = table.get() + uint64_t{shstrndx} * layout.record_size;
     const uint64_t names_offset = GetWord(layout, names_record + layout.sh_offset_at);
     const uint64_t names_size = GetWord(layout, names_record + layout.sh_size_at);
-    if (!Fits(names_offset, names_size, file_size)) {
-        error =
-            MakeFileError(kFileErrorCorrupted, COMMON_ERROR_SITE(kSource, "GetElfZipSection", 340));
-        return false;
-    }
-    std::unique_ptr<unsigned char[]> names(new unsigned char[names_size]);
-    if (!ReadAt(file, names_offset, names.get(), names_size, error,
-                COMMON_ERROR_SITE(kSource, "GetElfZipSection", 338),
-                COMMON_ERROR_SITE(kSource, "GetElfZipSection", 340)))
-        return false;
+    const std::unique_ptr<unsigned char[]> names =
+        ReadBlock(file, file_size, names_offset, names_size, error,
+                  COMMON_ERROR_SITE(kSource, "GetElfZipSection", 338),
+                  COMMON_ERROR_SITE(kSource, "GetElfZipSection", 340));
+    if (!names) return false;
 
     static constexpr char kName[] = ".zip";
     for (uint32_t i = 0; i < shnum; ++i) {

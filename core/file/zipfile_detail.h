@@ -27,6 +27,11 @@ inline uint64_t Get64(const unsigned char* p) {
     return static_cast<uint64_t>(Get32(p)) | static_cast<uint64_t>(Get32(p + 4)) << 32;
 }
 
+// True when `size` bytes from `offset` lie inside `limit` bytes, without overflow.
+inline bool Fits(uint64_t offset, uint64_t size, uint64_t limit) {
+    return offset <= limit && size <= limit - offset;
+}
+
 // Fields of a central record, which the archive checked to lie inside the directory bytes.
 struct CentralRecord {
     const unsigned char* at;

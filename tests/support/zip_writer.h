@@ -1,51 +1,20 @@
-// A small zip writer for tests: stored and deflated members, flags, extra fields, comments, data
-// descriptors, and the positions of every record so that a test can damage them on purpose.
+// The zip writer of the tests (tools/zipwrite), and little-endian stores for damaging its
+// records on purpose.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <utility>
-#include <vector>
+
+#include "tools/zipwrite/zip_write.h"
 
 namespace test_support {
 
-struct ZipMember {
-    ZipMember(std::string member_name, std::string member_data, uint16_t member_method = 8,
-              uint16_t member_flags = 0)
-        : name(std::move(member_name)),
-          data(std::move(member_data)),
-          method(member_method),
-          flags(member_flags) {}
+using zipwrite::BuildZip;
+using zipwrite::Crc32;
+using zipwrite::Deflate;
+using zipwrite::ZipLayout;
+using zipwrite::ZipMember;
 
-    std::string name;
-    std::string data;
-    // 0 stores, 8 deflates; any other value stores the data as they are under that method.
-    uint16_t method = 8;
-    // General-purpose flags of both headers; bit 3 also writes a data descriptor after the
-    // data and zeros the local header's CRC and sizes.
-    uint16_t flags = 0;
-    std::string extra;    // local and central extra field
-    std::string comment;  // the central record's comment
-};
-
-struct ZipLayout {
-    std::vector<size_t> local_headers;    // offsets of the local headers
-    std::vector<size_t> data;             // offsets of the member data
-    std::vector<size_t> central_records;  // offsets of the central records
-    size_t central_directory = 0;
-    size_t end_record = 0;
-};
-
-// The archive's bytes; every stored offset counts from its first byte. `layout`, when given,
-// receives where each record went.
-std::string BuildZip(const std::vector<ZipMember>& members, const std::string& comment = "",
-                     ZipLayout* layout = nullptr);
-
-// Raw deflate (no zlib header) of `data` at the best compression.
-std::string Deflate(const std::string& data);
-uint32_t Crc32(const std::string& data);
-
-// Little-endian stores into a byte string, for damaging records.
 void Put16(std::string& bytes, size_t at, uint16_t value);
 void Put32(std::string& bytes, size_t at, uint32_t value);
 void Put64(std::string& bytes, size_t at, uint64_t value);

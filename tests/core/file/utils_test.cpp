@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "tests/support/error_expect.h"
+#include "tests/support/stub_dir.h"
 
 namespace {
 
-using test_support::ChainHasCode;
 using test_support::ErrorIs;
 
 // An in-memory file system of paths ("/a/b"), enough for the directory walks: entries have a
@@ -84,14 +84,11 @@ private:
     std::u16string name_;
 };
 
-class FakeDir : public rio_dir {
+class FakeDir : public test_support::StubRioDir {
 public:
     FakeDir(FakeFs& fs, std::string path)
         : fs_(fs), path_(std::move(path)), text_(Wide(path_ == "/" ? "/" : path_ + "/")) {}
 
-    ri_file* OpenI(const char16_t*, bool) override { return nullptr; }
-    ri_file* OpenI(iterator*, bool) override { return nullptr; }
-    ri_file* OpenI(file_identifier*, bool) override { return nullptr; }
     rio_dir* OpenDir(const char16_t* name) override {
         const std::string n = Narrow(name);
         if (n == ".") return new FakeDir(fs_, path_);
@@ -106,8 +103,6 @@ public:
         }
         return new FakeDir(fs_, path);
     }
-    rio_dir* OpenDir(file_identifier*) override { return nullptr; }
-    rio_dir* OpenParentDir(const char16_t*&) override { return nullptr; }
     iterator* GetIterator() override {
         if (!fs_.IsDir(path_)) {
             error = Fail(kFileErrorNotFound);
@@ -115,8 +110,6 @@ public:
         }
         return new FakeIterator(fs_, fs_.Children(path_));
     }
-    iterator* GetIterator(const char16_t*) override { return nullptr; }
-    iterator* GetIterator(file_identifier*) override { return nullptr; }
     iterator* GetSelfIterator() override {
         if (!fs_.IsDir(path_)) {
             error = Fail(kFileErrorNotFound);
@@ -132,20 +125,11 @@ public:
         const std::string prefix = path_ == "/" ? "/" : path_ + "/";
         return o->path_.compare(0, prefix.size(), prefix) == 0 ? 1 : 2;
     }
-    int CompareIdentifiers(file_identifier*, file_identifier*) override { return 1; }
-    rio_file* OpenO(const char16_t*, bool) override { return nullptr; }
-    rio_file* OpenO(iterator*, bool) override { return nullptr; }
-    rio_file* OpenO(file_identifier*, bool) override { return nullptr; }
-    rio_file* OpenIO(const char16_t*, bool) override { return nullptr; }
-    rio_file* OpenIO(iterator*, bool) override { return nullptr; }
-    rio_file* OpenIO(file_identifier*, bool) override { return nullptr; }
-    rio_file* Create(const char16_t*, bool, const AccessRights*) override { return nullptr; }
     void Remove(const char16_t* name) override {
         const std::string path = FakeFs::Join(path_, Narrow(name));
         fs_.log.push_back("rm " + path);
         fs_.entries.erase(path);
     }
-    void Rename(const char16_t*, const char16_t*) override {}
     void CreateDir(const char16_t* name, const AccessRights*) override {
         EXPECT_EQ(Narrow(name), ".");
         fs_.log.push_back("mkdir " + path_);

@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/file/memfile.h"
 #include "core/file/zipfile_detail.h"
 #include "tests/support/elf_carrier.h"
 #include "tests/support/error_expect.h"
 #include "tests/support/faulty_file.h"
+#include "tests/support/memory_zip.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_writer.h"
 
@@ -27,16 +27,9 @@ using test_support::ZipMember;
 
 constexpr char kZip[] = "core/file/zipfile";
 
-ri_file* MemoryFileWith(const std::string& bytes) {
-    Common::MemoryFile* file = CreateMemoryFile();
-    Write(*file, bytes.data(), bytes.size());
-    file->Rewind();
-    return file;
-}
+using test_support::MemoryFileWith;
 
-std::unique_ptr<si_dir> OpenBytes(const std::string& bytes) {
-    return std::unique_ptr<si_dir>(OpenZipFile(MemoryFileWith(bytes)));
-}
+using test_support::OpenZipBytes;
 
 Common::Error OpenError(const std::string& bytes) {
     Common::Error error;
@@ -77,7 +70,7 @@ std::vector<ZipMember> SampleMembers() {
 
 TEST(ZipFileTest, PlainZipFoundAtItsEnd) {
     for (const std::string& comment : {std::string(), std::string("archive comment")}) {
-        auto dir = OpenBytes(BuildZip(SampleMembers(), comment));
+        auto dir = OpenZipBytes(BuildZip(SampleMembers(), comment));
         ASSERT_NE(dir, nullptr);
         EXPECT_EQ(Member(*dir, u"stored.txt"), "plain bytes");
         EXPECT_EQ(Member(*dir, u"en_GB/resource.xml"), kText);
@@ -88,7 +81,7 @@ TEST(ZipFileTest, PlainZipFoundAtItsEnd) {
 
 TEST(ZipFileTest, ZipBehindOtherBytesReadsLikeAPlainOne) {
     const std::string prefix(5000, '\x7f');
-    auto dir = OpenBytes(prefix + BuildZip(SampleMembers()));
+    auto dir = OpenZipBytes(prefix + BuildZip(SampleMembers()));
     ASSERT_NE(dir, nullptr);
     EXPECT_EQ(Member(*dir, u"stored.txt"), "plain bytes");
     EXPECT_EQ(Member(*dir, u"en_GB/resource.xml"), kText);
@@ -105,7 +98,7 @@ TEST(ZipFileTest, SmallOrSignaturelessFilesAreRefused) {
     // The end record beyond the searched span (the last 65535 bytes) is not found.
     EXPECT_TRUE(ErrorIs(OpenError(zip + std::string(70000, ' ')),
                         {kFileErrorCorrupted, 2216, kZip, "SearchCentralDir", 470}));
-    EXPECT_NE(OpenBytes(zip + std::string(65000, ' ')), nullptr);
+    EXPECT_NE(OpenZipBytes(zip + std::string(65000, ' ')), nullptr);
 }
 
 TEST(ZipFileTest, EndRecordsThatCannotBeReadAreRefused) {
@@ -217,7 +210,7 @@ TEST(ZipFileTest, ReadFailuresCarryTheFilesErrorAndLeaveTheFileUsable) {
 }
 
 TEST(ZipFileTest, NamesMatchWithoutCaseAndWithEitherSlash) {
-    auto dir = OpenBytes(BuildZip(
+    auto dir = OpenZipBytes(BuildZip(
         {{"en_GB/resource.xml", "gb", 8}, {"back\\slash", "bs", 0}, {"caf\xc3\xa9", "utf8", 0}}));
     ASSERT_NE(dir, nullptr);
     EXPECT_EQ(Member(*dir, u"EN_GB/Resource.xml"), "gb");
@@ -233,7 +226,7 @@ TEST(ZipFileTest, NamesMatchWithoutCaseAndWithEitherSlash) {
 }
 
 TEST(ZipFileTest, IteratorListsRecordsInStoredOrder) {
-    auto dir = OpenBytes(BuildZip(SampleMembers()));
+    auto dir = OpenZipBytes(BuildZip(SampleMembers()));
     ASSERT_NE(dir, nullptr);
     std::unique_ptr<i_dir::iterator> it(dir->GetIterator());
     ASSERT_NE(it, nullptr);
@@ -258,7 +251,7 @@ TEST(ZipFileTest, IteratorListsRecordsInStoredOrder) {
 }
 
 TEST(ZipFileTest, IdentifiersReopenTheirRecords) {
-    auto dir = OpenBytes(BuildZip(SampleMembers()));
+    auto dir = OpenZipBytes(BuildZip(SampleMembers()));
     std::unique_ptr<i_dir::iterator> it(dir->GetIterator(u"en_GB/resource.xml"));
     std::unique_ptr<file_identifier> id(it->GetIdentifier());
     std::unique_ptr<file_identifier> copy(id->Clone());
@@ -284,8 +277,8 @@ TEST(ZipFileTest, IdentifiersReopenTheirRecords) {
 }
 
 TEST(ZipFileTest, IteratorsAndIdentifiersOfAnotherArchiveAreRefused) {
-    auto dir = OpenBytes(BuildZip(SampleMembers()));
-    auto other = OpenBytes(BuildZip(SampleMembers()));
+    auto dir = OpenZipBytes(BuildZip(SampleMembers()));
+    auto other = OpenZipBytes(BuildZip(SampleMembers()));
     std::unique_ptr<i_dir::iterator> it(other->GetIterator());
     std::unique_ptr<file_identifier> id(it->GetIdentifier());
     EXPECT_EQ(dir->OpenI(it.get(), false), nullptr);
@@ -304,7 +297,7 @@ TEST(ZipFileTest, IteratorsAndIdentifiersOfAnotherArchiveAreRefused) {
 }
 
 TEST(ZipFileTest, DirectoryOperationsOfAnArchiveWithoutSubdirectories) {
-    auto dir = OpenBytes(BuildZip(SampleMembers()));
+    auto dir = OpenZipBytes(BuildZip(SampleMembers()));
     EXPECT_EQ(dir->OpenDir(u"bg"), nullptr);
     EXPECT_TRUE(ErrorIs(dir->error, {kFileErrorNotSupported, 2275, kZip, "OpenDir", 285}));
     std::unique_ptr<i_dir::iterator> it(dir->GetIterator());
@@ -342,7 +335,7 @@ TEST(ZipFileTest, DirectoryOperationsOfAnArchiveWithoutSubdirectories) {
 }
 
 TEST(ZipFileTest, MembersKeepTheArchiveAlive) {
-    auto dir = OpenBytes(BuildZip(SampleMembers()));
+    auto dir = OpenZipBytes(BuildZip(SampleMembers()));
     std::unique_ptr<si_file> file(dir->OpenI(u"en_GB/resource.xml", true));
     dir.reset();
     EXPECT_EQ(file->Size(), kText.size());
@@ -351,7 +344,7 @@ TEST(ZipFileTest, MembersKeepTheArchiveAlive) {
 }
 
 TEST(ZipFileTest, AMemberIsReadOnceFromTheFront) {
-    auto dir = OpenBytes(BuildZip(SampleMembers()));
+    auto dir = OpenZipBytes(BuildZip(SampleMembers()));
     std::unique_ptr<si_file> file(dir->OpenI(u"stored.txt", false));
     char buffer[4];
     uint64_t n = 0;
@@ -380,7 +373,7 @@ TEST(ZipFileTest, CorruptionIsReportedWithTheLastByte) {
             Put32(zip, where.central_records[0] + 16, test_support::Crc32(kText) ^ 1);
             Put32(zip, where.local_headers[0] + 14, test_support::Crc32(kText) ^ 1);
         }
-        auto dir = OpenBytes(zip);
+        auto dir = OpenZipBytes(zip);
         std::unique_ptr<si_file> file(dir->OpenI(u"m", false));
         // Exactly the member's size in one read: the read that delivers the last byte fails.
         std::string buffer(kText.size(), '\0');
@@ -403,7 +396,7 @@ TEST(ZipFileTest, DeflateStreamsNeverYieldMoreThanDeclared) {
         Put32(zip, at, test_support::Crc32(declared));
     for (size_t at : {where.local_headers[0] + 22, where.central_records[0] + 24})
         Put32(zip, at, static_cast<uint32_t>(declared.size()));
-    auto dir = OpenBytes(zip);
+    auto dir = OpenZipBytes(zip);
     std::unique_ptr<si_file> file(dir->OpenI(u"m", false));
     EXPECT_EQ(file->Size(), declared.size());
     EXPECT_EQ(ReadAll(*file, 4096), declared);
@@ -437,7 +430,7 @@ TEST(ZipFileTest, DataThatEndEarlyOrWillNotInflateFail) {
         ZipLayout where;
         std::string zip = BuildZip({{"s", kText, 0}, {"d", kText, 8}}, "", &where);
         c.damage(zip, where);
-        auto dir = OpenBytes(zip);
+        auto dir = OpenZipBytes(zip);
         std::unique_ptr<si_file> stored(dir->OpenI(u"s", false));
         std::unique_ptr<si_file> deflated(dir->OpenI(u"d", false));
         ReadAll(*stored, 4096);
@@ -455,7 +448,7 @@ TEST(ZipFileTest, DataThatEndEarlyOrWillNotInflateFail) {
 TEST(ZipFileTest, OnlyStoredAndDeflatedMembersOpen) {
     for (uint16_t method : {uint16_t{12}, uint16_t{9}, uint16_t{14}}) {
         SCOPED_TRACE(method);
-        auto dir = OpenBytes(BuildZip({{"m", "data", method}}));
+        auto dir = OpenZipBytes(BuildZip({{"m", "data", method}}));
         std::unique_ptr<si_file> file(dir->OpenI(u"m", false));
         ASSERT_NE(file, nullptr);
         EXPECT_FALSE(dir->error.Failed());
@@ -469,7 +462,7 @@ TEST(ZipFileTest, OnlyStoredAndDeflatedMembersOpen) {
 }
 
 TEST(ZipFileTest, DataDescriptorsWaiveTheLocalComparisons) {
-    auto dir = OpenBytes(BuildZip({{"d", kText, 8, 8}, {"s", "stored", 0, 8}}));
+    auto dir = OpenZipBytes(BuildZip({{"d", kText, 8, 8}, {"s", "stored", 0, 8}}));
     EXPECT_EQ(Member(*dir, u"d"), kText);
     EXPECT_EQ(Member(*dir, u"s"), "stored");
 }
@@ -500,7 +493,7 @@ TEST(ZipFileTest, LocalHeadersMustAgreeAndLieInsideTheFile) {
             Put16(zip, at, static_cast<uint16_t>(c.value));
         else
             Put32(zip, at, c.value);
-        auto dir = OpenBytes(zip);
+        auto dir = OpenZipBytes(zip);
         ASSERT_NE(dir, nullptr);
         std::unique_ptr<si_file> file(dir->OpenI(u"m", false));
         ASSERT_NE(file, nullptr);
@@ -512,7 +505,7 @@ TEST(ZipFileTest, LocalHeadersMustAgreeAndLieInsideTheFile) {
     std::string zip = BuildZip({{"m", kText, 0}}, "", &where);
     Put32(zip, where.local_headers[0] + 18, 0x10000000);
     Put32(zip, where.central_records[0] + 20, 0x10000000);
-    auto dir = OpenBytes(zip);
+    auto dir = OpenZipBytes(zip);
     std::unique_ptr<si_file> file(dir->OpenI(u"m", false));
     EXPECT_TRUE(ErrorIs(file->error, {kFileErrorCorrupted, 2216, kZip, "ReadLocalHeader", 215}));
 }
@@ -523,7 +516,7 @@ TEST(ZipFileTest, MembersOfOneArchiveReadOnTwoThreads) {
         a += "alpha " + std::to_string(i) + "\n";
         b += "beta " + std::to_string(i * 7) + "\n";
     }
-    auto dir = OpenBytes(BuildZip({{"a", a, 8}, {"b", b, 8}}));
+    auto dir = OpenZipBytes(BuildZip({{"a", a, 8}, {"b", b, 8}}));
     std::unique_ptr<si_file> fa(dir->OpenI(u"a", false));
     std::unique_ptr<si_file> fb(dir->OpenI(u"b", false));
     std::string got_a, got_b;
@@ -545,7 +538,7 @@ protected:
     const std::string decoy_zip_ = BuildZip({{"from-search", "B", 0}});
 
     static std::string Route(const std::string& bytes) {
-        auto dir = OpenBytes(bytes);
+        auto dir = OpenZipBytes(bytes);
         if (!dir) return "refused";
         if (Member(*dir, u"from-section") == "A") return "section";
         if (Member(*dir, u"from-search") == "B") return "search";

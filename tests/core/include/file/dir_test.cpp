@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tests/support/error_expect.h"
+#include "tests/support/stub_dir.h"
 
 namespace {
 
@@ -32,11 +35,8 @@ public:
 
 // A directory with only the operations that have no default; OpenDir (".") answers with a new
 // stub unless `refuse_dot` is set, in which case it fails.
-class StubDir : public rio_dir {
+class StubDir : public test_support::StubRioDir {
 public:
-    ri_file* OpenI(const char16_t*, bool) override { return nullptr; }
-    ri_file* OpenI(iterator*, bool) override { return nullptr; }
-    ri_file* OpenI(file_identifier*, bool) override { return nullptr; }
     rio_dir* OpenDir(const char16_t* name) override {
         opened.push_back(name);
         if (refuse_dot) {
@@ -45,26 +45,6 @@ public:
         }
         return new StubDir();
     }
-    rio_dir* OpenDir(iterator*) override { return nullptr; }
-    rio_dir* OpenDir(file_identifier*) override { return nullptr; }
-    rio_dir* OpenParentDir(const char16_t*&) override { return nullptr; }
-    iterator* GetIterator() override { return nullptr; }
-    iterator* GetIterator(const char16_t*) override { return nullptr; }
-    iterator* GetIterator(file_identifier*) override { return nullptr; }
-    iterator* GetSelfIterator() override { return nullptr; }
-    int CompareDir(i_dir*) override { return 2; }
-    int CompareIdentifiers(file_identifier*, file_identifier*) override { return 1; }
-    rio_file* OpenO(const char16_t*, bool) override { return nullptr; }
-    rio_file* OpenO(iterator*, bool) override { return nullptr; }
-    rio_file* OpenO(file_identifier*, bool) override { return nullptr; }
-    rio_file* OpenIO(const char16_t*, bool) override { return nullptr; }
-    rio_file* OpenIO(iterator*, bool) override { return nullptr; }
-    rio_file* OpenIO(file_identifier*, bool) override { return nullptr; }
-    rio_file* Create(const char16_t*, bool, const AccessRights*) override { return nullptr; }
-    void Remove(const char16_t*) override {}
-    void Rename(const char16_t*, const char16_t*) override {}
-    void CreateDir(const char16_t*, const AccessRights*) override {}
-    void RemoveDir(const char16_t*) override {}
 
     std::vector<std::u16string> opened;
     bool refuse_dot = false;

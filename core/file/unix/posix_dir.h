@@ -1,0 +1,37 @@
+// The real file system: every file and directory is opened by a path relative to a directory
+// object. A directory object is only a path; creating one checks nothing on disk.
+#pragma once
+
+#include "core/include/file/dir.h"
+
+// The directory object of the process's working directory, owned by the caller. The working
+// directory is read at the first call and kept: later calls give the same directory, also after
+// the process has changed its working directory.
+rio_dir* OpenCurrentDir();
+
+// OpenSpecialDir kinds of a POSIX directory.
+constexpr int kSpecialDirVarLib = 143;    // "/var/lib"
+constexpr int kSpecialDirHome = 144;      // $HOME, which must be absolute
+constexpr int kSpecialDirUserHome = 145;  // $HOME as well
+constexpr int kSpecialDirTemp = 149;      // "/tmp"
+constexpr int kSpecialDirLog = 156;       // "/var/log"
+
+// "STME": sets the times of the named entry (milliseconds since 1970; the creation time is not
+// used); a symbolic link is refused.
+constexpr uint64_t kIoctlSetEntryTimes = MakeIoctlCode('S', 'T', 'M', 'E');
+struct EntryTimesRequest : IoctlRequest {
+    const char16_t* name;
+    int64_t modification_time;
+    int64_t creation_time;
+    int64_t access_time;
+};
+
+// "GSYP": the device that holds the directory (or its nearest existing ancestor); `path`
+// receives the directory's own path text, valid while the directory object lives.
+constexpr uint64_t kIoctlGetDevice = MakeIoctlCode('G', 'S', 'Y', 'P');
+struct DeviceRequest : IoctlRequest {
+    uint64_t unused[2];
+    const char16_t* path;
+    uint32_t major;
+    uint32_t minor;
+};

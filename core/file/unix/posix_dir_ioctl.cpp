@@ -1,0 +1,74 @@
+// The IOCTL requests of the POSIX directory.
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+#include <sys/time.h>
+
+#include <cerrno>
+
+#include "core/file/unix/posix_dir.h"
+#include "core/file/unix/posix_dir_detail.h"
+#include "core/file/unix/posix_error.h"
+#include "core/file/unix/posix_time.h"
+
+uint32_t posix_dir::SetEntryTimes(EntryTimesRequest* request) {
+    std::string path;
+    if (!PathOfName(request->name, path)) {
+        error = MakeFileError(kFileErrorOpen, COMMON_ERROR_SITE(kPosixSource, "IOCTL", 1517));
+        return 0;
+    }
+    struct stat data;
+    if (lstat(path.c_str(), &data) != 0) {
+        error = MakePosixError(kFileErrorRead, 2257, path.c_str(), nullptr,
+                               COMMON_ERROR_SITE(kPosixSource, "IOCTL", 1519));
+        return 0;
+    }
+    // utimes would change the link's target.
+    if (S_ISLNK(data.st_mode)) {
+        error =
+            MakeFileError(kFileErrorNotSupported, COMMON_ERROR_SITE(kPosixSource, "IOCTL", 1521));
+        return 0;
+    }
+    timeval values[2];
+    values[0] = TimeValueOfMilliseconds(request->access_time);
+    values[1] = TimeValueOfMilliseconds(request->modification_time);
+    if (utimes(path.c_str(), values) != 0) {
+        error = MakeFileError(kFileErrorWrite, COMMON_ERROR_SITE(kPosixSource, "IOCTL", 1523));
+        return 0;
+    }
+    error = Common::Error();
+    return 0;
+}
+
+uint32_t posix_dir::GetDevice(DeviceRequest* request) {
+    std::string path = path_.size() > 1 ? path_ + '/' : path_;
+    struct stat data;
+    // A directory that does not exist yet lies on the device of its nearest existing ancestor.
+    while (stat(path.c_str(), &data) != 0) {
+        const size_t slash = path.size() > 2 && (errno == ENOENT || errno == ENOTDIR)
+                                 ? path.rfind('/', path.size() - 3)
+                                 : std::string::npos;
+        if (slash == std::string::npos) {
+            error = MakeFileError(kFileErrorNotSupported,
+                                  COMMON_ERROR_SITE(kPosixSource, "IOCTL", 1496));
+            return 0;
+        }
+        path.resize(slash + 1);
+    }
+    request->major = major(data.st_dev);
+    request->minor = minor(data.st_dev);
+    request->path = GetPath();
+    error = Common::Error();
+    return 0;
+}
+
+uint32_t posix_dir::IOCTL(IoctlRequest* request) {
+    switch (request->code) {
+        case kIoctlSetEntryTimes:
+            return SetEntryTimes(static_cast<EntryTimesRequest*>(request));
+        case kIoctlGetDevice:
+            return GetDevice(static_cast<DeviceRequest*>(request));
+        default:
+            return rio_dir::IOCTL(request);
+    }
+}

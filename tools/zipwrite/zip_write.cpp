@@ -1,0 +1,116 @@
+#include "tools/zipwrite/zip_write.h"
+
+#include <zlib.h>
+
+#include <stdexcept>
+
+namespace zipwrite {
+
+namespace {
+
+void Append16(std::string& out, uint16_t v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>(v >> 8);
+}
+
+void Append32(std::string& out, uint32_t v) {
+    Append16(out, static_cast<uint16_t>(v));
+    Append16(out, static_cast<uint16_t>(v >> 16));
+}
+
+}  // namespace
+
+std::string Deflate(const std::string& data, int level) {
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    std::string out(deflateBound(&z, data.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    z.avail_out = static_cast<uInt>(out.size());
+    const int status = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    if (status != Z_STREAM_END) throw std::runtime_error("deflate failed");
+    return out;
+}
+
+uint32_t Crc32(const std::string& data) {
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+std::string BuildZip(const std::vector<ZipMember>& members, const std::string& comment,
+                     ZipLayout* layout) {
+    ZipLayout where;
+    std::string out, central;
+    for (const ZipMember& m : members) {
+        const std::string body = m.method == 8 ? Deflate(m.data, m.level) : m.data;
+        const uint32_t crc = Crc32(m.data);
+        const bool descriptor = (m.flags & 8) != 0;
+        where.local_headers.push_back(out.size());
+        const auto local = static_cast<uint32_t>(out.size());
+        Append32(out, 0x04034B50);
+        Append16(out, 20);
+        Append16(out, m.flags);
+        Append16(out, m.method);
+        Append16(out, m.dos_time);
+        Append16(out, m.dos_date);
+        Append32(out, descriptor ? 0 : crc);
+        Append32(out, descriptor ? 0 : static_cast<uint32_t>(body.size()));
+        Append32(out, descriptor ? 0 : static_cast<uint32_t>(m.data.size()));
+        Append16(out, static_cast<uint16_t>(m.name.size()));
+        Append16(out, static_cast<uint16_t>(m.extra.size()));
+        out += m.name + m.extra;
+        where.data.push_back(out.size());
+        out += body;
+        if (descriptor) {
+            Append32(out, 0x08074B50);
+            Append32(out, crc);
+            Append32(out, static_cast<uint32_t>(body.size()));
+            Append32(out, static_cast<uint32_t>(m.data.size()));
+        }
+
+        Append32(central, 0x02014B50);
+        Append16(central, 0x031E);  // made by: Unix, 3.0
+        Append16(central, 20);
+        Append16(central, m.flags);
+        Append16(central, m.method);
+        Append16(central, m.dos_time);
+        Append16(central, m.dos_date);
+        Append32(central, crc);
+        Append32(central, static_cast<uint32_t>(body.size()));
+        Append32(central, static_cast<uint32_t>(m.data.size()));
+        Append16(central, static_cast<uint16_t>(m.name.size()));
+        Append16(central, static_cast<uint16_t>(m.extra.size()));
+        Append16(central, static_cast<uint16_t>(m.comment.size()));
+        Append16(central, 0);  // disk
+        Append16(central, 0);  // internal attributes
+        const bool dir = !m.name.empty() && m.name.back() == '/';
+        Append32(central, dir ? (040755u << 16) | 0x10 : 0100644u << 16);
+        Append32(central, local);
+        central += m.name + m.extra + m.comment;
+    }
+    where.central_directory = out.size();
+    size_t at = out.size();
+    for (const ZipMember& m : members) {
+        where.central_records.push_back(at);
+        at += 46 + m.name.size() + m.extra.size() + m.comment.size();
+    }
+    out += central;
+    where.end_record = out.size();
+    Append32(out, 0x06054B50);
+    Append16(out, 0);
+    Append16(out, 0);
+    Append16(out, static_cast<uint16_t>(members.size()));
+    Append16(out, static_cast<uint16_t>(members.size()));
+    Append32(out, static_cast<uint32_t>(central.size()));
+    Append32(out, static_cast<uint32_t>(where.central_directory));
+    Append16(out, static_cast<uint16_t>(comment.size()));
+    out += comment;
+    if (layout) *layout = where;
+    return out;
+}
+
+}  // namespace zipwrite
