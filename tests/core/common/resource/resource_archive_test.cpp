@@ -154,9 +154,9 @@ TEST(ResourceArchiveTest, ProgramsFindTheirResources) {
                                       {"short.res", std::string(23, 's')}});
     const std::string with_section =
         test_support::CopyProgram(dir, "resource_helper", "section_prog", zip);
-    EXPECT_EQ(RunLookups(with_section, {"root", "read", "where", "open", "install.xml", "open",
-                                        "gone", "locales", "catalog"}),
-              "archive\nsection\n<install/>\nnone\nen|de|ru|\nen\n");
+    EXPECT_EQ(RunLookups(with_section, {"root", "read", "where", "open", "install.xml", "openw",
+                                        "INSTALL.XML", "open", "gone", "locales", "catalog"}),
+              "archive\nsection\n<install/>\n<install/>\nnone\nen|de|ru|\nen\n");
     EXPECT_EQ(
         RunLookups(with_section, {"icu", "./icudt38l/coll/root.res", "icu", "./icudt38l.dat", "icu",
                                   "/usr/share/icudt38l.dat", "icu", "./icudt38l/short.res", "icu",

@@ -5,6 +5,7 @@
 //   text N          message N          plural    GetPluralRuleFlag
 //   set CODE        SetLanguage, then message 385 and whether the earlier text still reads
 //   read NAME       ReadResourceFile   open NAME  OpenResourceFile read to its end
+//   openw NAME      the same through OpenResourceFileW, each byte of NAME one unit
 //   catalog         GetCatalogLanguage locales   LoadLanguageList joined by '|'
 //   icu PATH        uprv_mapFile       root      whether there is a resource archive
 // VELTRAN_TEST_I18N names the file read in place of the system's language file.
@@ -73,8 +74,12 @@ int main(int argc, char** argv) {
             const std::unique_ptr<unsigned char[]> data = Common::ReadResourceFile(arg, size);
             line = Show(data.get(), size);
             ++i;
-        } else if (command == "open") {
-            const std::unique_ptr<Common::SIFileWrapper> file(Common::OpenResourceFile(arg));
+        } else if (command == "open" || command == "openw") {
+            std::u16string wide;
+            for (const char* p = arg; *p != 0; ++p) wide.push_back(static_cast<unsigned char>(*p));
+            const std::unique_ptr<Common::SIFileWrapper> file(
+                command == "open" ? Common::OpenResourceFile(arg)
+                                  : Common::OpenResourceFileW(wide.c_str()));
             if (file) {
                 char buffer[4096];
                 uint64_t read = 0;
