@@ -1,5 +1,6 @@
-// Extracts every member of a 64 MiB deflated archive through OpenZipFile (loading the file into
-// a memory file counts) and compares the time with `unzip -p` of the same archive.
+// Extracts every member of a 64 MiB deflated archive through OpenZipFile, from a memory file
+// (loading the file into it counts) and from the real file opened through the POSIX
+// directories, and compares each time with `unzip -p` of the same archive.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "core/file/memfile.h"
+#include "core/file/unix/posix_dir.h"
 #include "core/file/zipfile.h"
 #include "tools/zipwrite/zip_write.h"
 
@@ -57,13 +59,23 @@ double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-uint64_t ExtractWithReader(const std::string& path) {
+ri_file* LoadIntoMemory(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<char> chunk(1 << 20);
     Common::MemoryFile* file = CreateMemoryFile();
     while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0)
         Write(*file, chunk.data(), static_cast<uint64_t>(in.gcount()));
-    std::unique_ptr<si_dir> dir(OpenZipFile(file));
+    return file;
+}
+
+ri_file* OpenOnDisk(const std::string& path) {
+    std::unique_ptr<rio_dir> current(OpenCurrentDir());
+    return current->OpenI(std::u16string(path.begin(), path.end()).c_str(), false);
+}
+
+uint64_t ExtractWithReader(ri_file* file) {
+    std::vector<char> chunk(1 << 20);
+    std::unique_ptr<si_dir> dir(file ? OpenZipFile(file) : nullptr);
     if (!dir) {
         std::fprintf(stderr, "OpenZipFile failed\n");
         std::exit(1);
@@ -109,13 +121,16 @@ int main() {
     if (dir == nullptr) return 1;
     const std::string path = WriteArchive(dir);
 
-    // Best of three each, alternating, so that both see the same page cache.
-    double ours = 1e9, theirs = 1e9;
+    // Best of three each, alternating, so that all see the same page cache.
+    double ours = 1e9, ours_on_disk = 1e9, theirs = 1e9;
     uint64_t bytes = 0;
     for (int round = 0; round < 3; ++round) {
         auto start = std::chrono::steady_clock::now();
-        bytes = ExtractWithReader(path);
+        bytes = ExtractWithReader(LoadIntoMemory(path));
         ours = std::min(ours, Seconds(start));
+        start = std::chrono::steady_clock::now();
+        ExtractWithReader(OpenOnDisk(path));
+        ours_on_disk = std::min(ours_on_disk, Seconds(start));
         start = std::chrono::steady_clock::now();
         ExtractWithUnzip(path);
         theirs = std::min(theirs, Seconds(start));
@@ -124,5 +139,7 @@ int main() {
     rmdir(dir);
     std::printf("OpenZipFile: %.3f s for %.1f MiB; unzip -p: %.3f s; ratio %.2f\n", ours,
                 bytes / 1048576.0, theirs, ours / theirs);
+    std::printf("OpenZipFile on a POSIX file: %.3f s; unzip -p: %.3f s; ratio %.2f\n", ours_on_disk,
+                theirs, ours_on_disk / theirs);
     return 0;
 }

@@ -1,11 +1,16 @@
 // Opens the input as a zip archive (through the ELF section table or the backward search) and
-// reads every member to its end, by iterator and by name.
+// reads every member to its end, by iterator and by name: once from a memory file, once from a
+// real file opened through the POSIX directories.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "core/file/memfile.h"
+#include "core/file/unix/posix_dir.h"
 #include "core/file/zipfile.h"
 
 namespace {
@@ -21,13 +26,9 @@ void ReadToEnd(si_file* file) {
     }
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Common::MemoryFile* file = CreateMemoryFile();
-    Write(*file, data, size);
+void Walk(ri_file* file) {
     std::unique_ptr<si_dir> dir(OpenZipFile(file));
-    if (!dir) return 0;
+    if (!dir) return;
     std::unique_ptr<i_dir::iterator> it(dir->GetIterator());
     for (int i = 0; it && !it->error.Failed(); it->Next(), ++i) {
         ReadToEnd(dir->OpenI(it.get(), false));
@@ -36,5 +37,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ReadToEnd(dir->OpenI(name.c_str(), false));
         }
     }
+}
+
+// One unlinked file per process holds each input; it is reopened by its /proc/self/fd name,
+// so nothing is left behind however the run ends.
+ri_file* OpenOnDisk(const uint8_t* data, size_t size) {
+    static const int fd = [] {
+        char name[] = "/tmp/zipfile_fuzz.XXXXXX";
+        const int made = mkstemp(name);
+        if (made >= 0) unlink(name);
+        return made;
+    }();
+    if (fd < 0 || ftruncate(fd, 0) != 0) return nullptr;
+    for (size_t at = 0; at < size;) {
+        const ssize_t n = pwrite(fd, data + at, size - at, static_cast<off_t>(at));
+        if (n <= 0) return nullptr;
+        at += static_cast<size_t>(n);
+    }
+    static const std::u16string path = [] {
+        const std::string narrow = "/proc/self/fd/" + std::to_string(fd);
+        return std::u16string(narrow.begin(), narrow.end());
+    }();
+    std::unique_ptr<rio_dir> current(OpenCurrentDir());
+    return current->OpenI(path.c_str(), false);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Common::MemoryFile* file = CreateMemoryFile();
+    Write(*file, data, size);
+    Walk(file);
+    if (ri_file* real = OpenOnDisk(data, size)) Walk(real);
     return 0;
 }

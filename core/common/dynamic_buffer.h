@@ -28,7 +28,6 @@ public:
     void WriteAt(size_t position, const void* bytes, size_t count) override;
     size_t Size() const override { return length_; }
 
-    const unsigned char* Data() const { return data_.get(); }
     // Hands the bytes to the caller (null when nothing was appended) and empties the buffer.
     std::unique_ptr<unsigned char[]> Release();
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/common/catalog_loading.h"
+
 namespace Common {
 namespace detail {
 extern const unsigned char kBuiltinCatalogImage[];
@@ -23,6 +25,7 @@ uint32_t ReadLe32(const unsigned char* p) {
 }
 
 const unsigned char* Entry(uint32_t number) {
+    if (!IsMessageCatalogLoaded()) LoadMessageCatalogOnFirstLookup();
     const unsigned char* position =
         g_active_catalog.load(std::memory_order_acquire) + 8 + 4 * static_cast<size_t>(number);
     return position + ReadLe32(position);

@@ -9,8 +9,9 @@ constexpr uint32_t kMessageCount = 4473;
 // The count word of every catalog of this program; a catalog file must carry it to be used.
 constexpr uint32_t kCatalogCountWord = 4476;
 
-// The text of message `number` (0 to kMessageCount - 1) in the active image: UTF-16, or 8-bit
-// for the narrow messages (read those through GetNarrowMessageText). Valid until exit.
+// The text of message `number` (0 to kMessageCount - 1) in the active image (the first lookup
+// loads the catalog of the user-interface language): UTF-16, or 8-bit for the narrow messages
+// (read those through GetNarrowMessageText). Valid until exit.
 const char16_t* GetMessageText(uint32_t number) noexcept;
 const char* GetNarrowMessageText(uint32_t number) noexcept;
 

@@ -9,6 +9,7 @@
 
 #include "core/common/random_detail.h"
 #include "core/common/safe_assert.h"
+#include "core/linex/safe_close.h"
 
 namespace Common {
 
@@ -22,7 +23,8 @@ class RandomDevice {
 public:
     explicit RandomDevice(const char* path) : path_(path) {}
     ~RandomDevice() {
-        if (descriptor_ >= 0) close(descriptor_);
+        // At exit: the C library's close, without the program's reaction to a bad close.
+        if (descriptor_ >= 0) LinuxEx::LibcClose(descriptor_);
     }
     RandomDevice(const RandomDevice&) = delete;
     RandomDevice& operator=(const RandomDevice&) = delete;

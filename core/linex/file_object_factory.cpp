@@ -2,6 +2,7 @@
 
 #include "core/common/safe_assert.h"
 #include "core/linex/file_object.h"
+#include "core/linex/mount_dir.h"
 #include "core/linex/posix_file_object.h"
 #include "core/linex/windows_file_object_no_ranges.h"
 
@@ -10,14 +11,12 @@ namespace LinuxEx {
 namespace {
 
 constexpr long kCifsMagic = 0xFF534D42;
-// Directories made by CreateTempMountDir: "/tmp/.mnt_net_" and six characters.
-constexpr char kMountDirPrefix[] = "/tmp/.mnt_net_";
-constexpr size_t kMountDirLength = 20;
 
+// In a directory made by CreateTempMountDir.
 bool InOwnMountDir(const char* path) {
-    return std::strncmp(path, kMountDirPrefix, sizeof kMountDirPrefix - 1) == 0 &&
-           std::strlen(path) >= kMountDirLength &&
-           (path[kMountDirLength] == 0 || path[kMountDirLength] == '/');
+    return std::strncmp(path, kTempMountDirPrefix, sizeof kTempMountDirPrefix - 1) == 0 &&
+           std::strlen(path) >= kTempMountDirLength &&
+           (path[kTempMountDirLength] == 0 || path[kTempMountDirLength] == '/');
 }
 
 }  // namespace

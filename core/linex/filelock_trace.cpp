@@ -66,41 +66,23 @@ std::atomic<int> g_trace_level{-1};
                  static_cast<int>(getpid()), thread, operation, text);
 }
 
-const char* FlockTypeName(short type) {
-    switch (type) {
-        case F_RDLCK:
-            return "F_RDLCK";
-        case F_WRLCK:
-            return "F_WRLCK";
-        case F_UNLCK:
-            return "F_UNLCK";
-    }
+struct Named {
+    int value;
+    const char* name;
+};
+
+template <size_t N>
+const char* NameIn(const Named (&names)[N], int value) {
+    for (const Named& named : names)
+        if (named.value == value) return named.name;
     return "Unknown";
 }
 
-const char* WhenceName(short whence) {
-    switch (whence) {
-        case SEEK_SET:
-            return "SEEK_SET";
-        case SEEK_CUR:
-            return "SEEK_CUR";
-        case SEEK_END:
-            return "SEEK_END";
-    }
-    return "Unknown";
-}
-
-const char* LockTypeName(LockType type) {
-    switch (type) {
-        case LOCK_NONE:
-            return "LOCK_NONE";
-        case LOCK_SHARED:
-            return "LOCK_SHARED";
-        case LOCK_EXCLUSIVE:
-            return "LOCK_EXCLUSIVE";
-    }
-    return "Unknown";
-}
+constexpr Named kFlockTypes[] = {{F_RDLCK, "F_RDLCK"}, {F_WRLCK, "F_WRLCK"}, {F_UNLCK, "F_UNLCK"}};
+constexpr Named kWhences[] = {
+    {SEEK_SET, "SEEK_SET"}, {SEEK_CUR, "SEEK_CUR"}, {SEEK_END, "SEEK_END"}};
+constexpr Named kLockTypes[] = {
+    {LOCK_NONE, "LOCK_NONE"}, {LOCK_SHARED, "LOCK_SHARED"}, {LOCK_EXCLUSIVE, "LOCK_EXCLUSIVE"}};
 
 }  // namespace
 
@@ -132,8 +114,8 @@ void TraceFlock(const struct flock& lock) {
     if (!TraceEnabled(kTraceCalls)) return;
     ErrnoKeeper keep;
     WriteLine("DumpFlockStruct", "%s: LockType %s, whence %s, start %llu, len %llu\n",
-              "calling fcntl for ", FlockTypeName(lock.l_type), WhenceName(lock.l_whence),
-              static_cast<unsigned long long>(lock.l_start),
+              "calling fcntl for ", NameIn(kFlockTypes, lock.l_type),
+              NameIn(kWhences, lock.l_whence), static_cast<unsigned long long>(lock.l_start),
               static_cast<unsigned long long>(lock.l_len));
 }
 
@@ -141,8 +123,8 @@ void TraceBusyLock(const struct flock& lock) {
     if (!TraceEnabled(kTraceCalls)) return;
     ErrnoKeeper keep;
     WriteLine("DumpFlockStructPid", "%s: LockType %s, whence %s, start %llu, len %llu, pid %llu\n",
-              "Lock err, busy lock ", FlockTypeName(lock.l_type), WhenceName(lock.l_whence),
-              static_cast<unsigned long long>(lock.l_start),
+              "Lock err, busy lock ", NameIn(kFlockTypes, lock.l_type),
+              NameIn(kWhences, lock.l_whence), static_cast<unsigned long long>(lock.l_start),
               static_cast<unsigned long long>(lock.l_len),
               static_cast<unsigned long long>(lock.l_pid));
 }
@@ -151,7 +133,7 @@ void TraceNotSupported(LockType type, int fd, int64_t start, int64_t length, boo
     if (!TraceEnabled(kTraceCalls)) return;
     ErrnoKeeper keep;
     WriteLine("SysLockOp", "Lock %s not supp name='%s', fd=%d, start=%llu, len=%llu, wait=%d\n",
-              LockTypeName(type), DescriptorName(fd).c_str(), fd,
+              NameIn(kLockTypes, type), DescriptorName(fd).c_str(), fd,
               static_cast<unsigned long long>(start), static_cast<unsigned long long>(length),
               wait ? 1 : 0);
 }

@@ -12,9 +12,6 @@ namespace Common {
 
 namespace {
 
-// Deeper documents are refused rather than risking the stack.
-constexpr int kMaxDepth = 1024;
-
 // Reads the attributes and the content of `element`, whose start-tag name was the last token.
 // `preserve` is the xml:space state inherited from the parent.
 bool BuildXmlTree(XmlTag* element, XmlLexer& lexer, bool preserve, int depth) {
@@ -48,7 +45,7 @@ bool BuildXmlTree(XmlTag* element, XmlLexer& lexer, bool preserve, int depth) {
                 lexer.Next();
                 break;
             case XmlLexer::kStartTag: {
-                if (depth >= kMaxDepth) return false;
+                if (depth >= kMaxXmlDepth) return false;
                 std::unique_ptr<XmlTag> child(new XmlTag(lexer.name()));
                 element->InsertChildAtText(element->Text.end(), child.get());
                 XmlTag* const built = child.release();

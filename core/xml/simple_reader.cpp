@@ -8,13 +8,13 @@
 
 #include "core/common/safe_assert.h"
 #include "core/include/file/file.h"
+#include "core/xml/xml.h"
 #include "enterprise/common/strings/utf8.h"
 
 namespace Common {
 
 namespace {
 
-constexpr int kMaxDepth = 1024;
 constexpr int kMaxVarintBytes = 5;
 // Lengths come from the input: their bytes are read in blocks of this size, so a length that
 // the input cannot back never allocates more than one block ahead of the data.
@@ -93,7 +93,7 @@ protected:
 
     // Counts an element in; false (and the document corrupt) when it lies too deep.
     bool Enter() {
-        if (depth_ < kMaxDepth) {
+        if (depth_ < kMaxXmlDepth) {
             ++depth_;
             return true;
         }

@@ -16,6 +16,9 @@ constexpr uint32_t XML_SAVE_BOM = 2;             // starts with the UTF-8 byte-o
 constexpr uint32_t XML_SAVE_NO_DECLARATION = 4;  // leaves out the XML declaration
 constexpr uint32_t XML_SAVE_BINARY = 8;          // binary XML; the other flags are ignored
 
+// Both readers refuse documents nested deeper than this, rather than risking the stack.
+constexpr int kMaxXmlDepth = 1024;
+
 // Reads a text or binary document into `root` (a tree it held before is destroyed). Returns
 // false on any fault; `line` and `column` (both from 1) tell where reading stopped. On false
 // `root` may hold the part that was read, which the caller destroys with DeleteXmlTag.

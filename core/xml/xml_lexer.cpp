@@ -165,10 +165,10 @@ XmlLexer::Token XmlLexer::Next() {
                 token = ScanValue('\'');
                 break;
             case kCommentState:
-                token = SkipComment();
+                token = SkipUntil(kCommentBody.data(), "-->", 3);
                 break;
             case kInstructionState:
-                token = SkipInstruction();
+                token = SkipUntil(kInstructionBody.data(), "?>", 2);
                 break;
             case kDocTypeState:
                 token = SkipDocType();
@@ -222,8 +222,10 @@ void XmlLexer::Fill() {
         counted_ = 0;
         start_ = 0;
     }
-    const size_t wanted =
-        state_ == kStartState ? kSignatureReadSize - (size_ - cursor_) : kBlockSize;
+    const size_t available = size_ - cursor_;
+    size_t wanted = kBlockSize;
+    if (state_ == kStartState)
+        wanted = available < kSignatureReadSize ? kSignatureReadSize - available : 1;
     if (capacity_ < size_ + wanted + 1) {
         size_t capacity = capacity_ == 0 ? kBlockSize + 1 : capacity_ * 2;
         while (capacity < size_ + wanted + 1) capacity *= 2;
@@ -520,26 +522,12 @@ XmlLexer::Token XmlLexer::ScanCData() {
     return AtEndMark() ? kEndOfInput : kError;
 }
 
-XmlLexer::Token XmlLexer::SkipComment() {
+XmlLexer::Token XmlLexer::SkipUntil(const bool* body, const char* terminator, size_t length) {
     for (;;) {
-        SkipRun(kCommentBody.data());
-        if (At(0) != '-') break;
-        if (Matches("-->", 3)) {
-            cursor_ += 3;
-            state_ = kContentState;
-            return kSkipped;
-        }
-        cursor_ += 1;
-    }
-    return AtEndMark() ? kEndOfInput : kError;
-}
-
-XmlLexer::Token XmlLexer::SkipInstruction() {
-    for (;;) {
-        SkipRun(kInstructionBody.data());
-        if (At(0) != '?') break;
-        if (Matches("?>", 2)) {
-            cursor_ += 2;
+        SkipRun(body);
+        if (At(0) != static_cast<unsigned char>(terminator[0])) break;
+        if (Matches(terminator, length)) {
+            cursor_ += length;
             state_ = kContentState;
             return kSkipped;
         }

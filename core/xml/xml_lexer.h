@@ -67,9 +67,9 @@ private:
     Token ScanTag();
     Token ScanValue(unsigned char quote);
     Token ScanCData();
-    // Skips comment, instruction and document type bodies up to their terminator.
-    Token SkipComment();
-    Token SkipInstruction();
+    // Skips a comment or instruction body (bytes of class `body`) and its terminator, whose
+    // first byte is not in the class.
+    Token SkipUntil(const bool* body, const char* terminator, size_t length);
     Token SkipDocType();
     Token SkipWhitespace();
     Token CharacterReference();

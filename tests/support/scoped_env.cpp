@@ -20,4 +20,6 @@ ScopedEnv::~ScopedEnv() {
 
 void ScopedEnv::Set(const char* value) const { setenv(name_.c_str(), value, 1); }
 
+void ScopedEnv::Unset() const { unsetenv(name_.c_str()); }
+
 }  // namespace test_support

@@ -14,6 +14,7 @@ public:
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
     void Set(const char* value) const;
+    void Unset() const;
 
 private:
     std::string name_;

@@ -35,3 +35,10 @@ struct DeviceRequest : IoctlRequest {
     uint32_t major;
     uint32_t minor;
 };
+
+// "GFST": the upper-case name of the directory's file-system type ("EXT2", "TMPFS", empty when
+// unknown), written in place from the first field after the code, with a zero unit.
+constexpr uint64_t kIoctlGetFileSystemType = MakeIoctlCode('G', 'F', 'S', 'T');
+struct FileSystemTypeRequest : IoctlRequest {
+    char16_t name[32];
+};

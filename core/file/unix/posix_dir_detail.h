@@ -103,6 +103,7 @@ private:
 
     uint32_t SetEntryTimes(EntryTimesRequest* request);
     uint32_t GetDevice(DeviceRequest* request);
+    uint32_t GetFileSystemType(FileSystemTypeRequest* request);
 
     std::string path_;
     std::u16string path_text_;

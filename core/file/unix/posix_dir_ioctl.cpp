@@ -4,6 +4,7 @@
 #include <sys/sysmacros.h>
 #include <sys/time.h>
 
+#include <cctype>
 #include <cerrno>
 
 #include "core/file/backup.h"
@@ -12,6 +13,7 @@
 #include "core/file/unix/posix_dir_detail.h"
 #include "core/file/unix/posix_error.h"
 #include "core/file/unix/posix_time.h"
+#include "core/linex/file_system_name.h"
 
 uint32_t posix_dir::SetEntryTimes(EntryTimesRequest* request) {
     std::string path;
@@ -64,6 +66,23 @@ uint32_t posix_dir::GetDevice(DeviceRequest* request) {
     return 0;
 }
 
+uint32_t posix_dir::GetFileSystemType(FileSystemTypeRequest* request) {
+    const std::string path = path_.size() > 1 ? path_ + '/' : path_;
+    struct statfs data;
+    if (statfs(path.c_str(), &data) != 0) {
+        error = MakePosixError(kFileErrorNotSupported, 2275, path_.c_str(), nullptr,
+                               COMMON_ERROR_SITE(kPosixSource, "IOCTL", 1548));
+        return 0;
+    }
+    const char* name = LinuxEx::FileSystemTypeName(data.f_type);
+    constexpr size_t kCapacity = sizeof request->name / sizeof request->name[0];
+    size_t i = 0;
+    for (; name[i] != 0 && i + 1 < kCapacity; ++i)
+        request->name[i] = static_cast<char16_t>(std::toupper(static_cast<unsigned char>(name[i])));
+    request->name[i] = 0;
+    return 0;
+}
+
 uint32_t posix_dir::IOCTL(IoctlRequest* request) {
     switch (request->code) {
         case kIoctlSetEntryTimes:
@@ -80,6 +99,8 @@ uint32_t posix_dir::IOCTL(IoctlRequest* request) {
             error = PosixRestoreFile(*this, restore.name, restore);
             return 0;
         }
+        case kIoctlGetFileSystemType:
+            return GetFileSystemType(static_cast<FileSystemTypeRequest*>(request));
         default:
             return rio_dir::IOCTL(request);
     }

@@ -73,6 +73,7 @@ TEST(MessagesTest, SwitchingTheActiveImage) {
     ASSERT_LT(bytes.size(), sizeof image);
     std::memcpy(image, bytes.data(), bytes.size());
     ASSERT_EQ(Read32(image), bytes.size());
+    GetMessageText(0);  // the first lookup loads the user's catalog; switch after it
     SetActiveCatalog(image);
     EXPECT_EQ(GetPluralRuleFlag(), 0);
     EXPECT_EQ(std::u16string(GetMessageText(385)), u"\u0423\u0441\u043f\u0435\u0445");

@@ -68,26 +68,28 @@ TEST(ZipFilePosixTest, AFileThatHoldsNoArchiveIsRefused) {
 
 // Members share the archive's one descriptor: each read's seek and read stay together.
 // (Opening is done on one thread: a shared handle is used by one thread at a time.)
-TEST(ZipFilePosixTest, MembersReadOnTwoThreads) {
+TEST(ZipFilePosixTest, MembersReadOnSeveralThreads) {
     TempDir tmp;
-    std::string a, b;
-    for (int i = 0; i < 20000; ++i) {
-        a += "alpha " + std::to_string(i) + "\n";
-        b += "beta " + std::to_string(i * 7) + "\n";
+    std::vector<test_support::ZipMember> members;
+    for (int m = 0; m < 4; ++m) {
+        std::string data;
+        for (int i = 0; data.size() < 200000; ++i) data += std::to_string(m * 100003 + i) + ";";
+        members.emplace_back("m" + std::to_string(m), data, m % 2 ? 0 : 8);
     }
-    auto zip = OpenOnDisk(tmp, "two.zip", BuildZip({{"a", a, 8}, {"b", b, 0}}));
+    auto zip = OpenOnDisk(tmp, "many.zip", BuildZip(members));
     ASSERT_NE(zip, nullptr);
-    std::unique_ptr<si_file> fa(zip->OpenI(u"a", false));
-    std::unique_ptr<si_file> fb(zip->OpenI(u"b", false));
-    ASSERT_NE(fa, nullptr);
-    ASSERT_NE(fb, nullptr);
-    std::string got_a, got_b;
-    std::thread ta([&] { got_a = ReadAll(*fa, 333); });
-    std::thread tb([&] { got_b = ReadAll(*fb, 517); });
-    ta.join();
-    tb.join();
-    EXPECT_EQ(got_a, a);
-    EXPECT_EQ(got_b, b);
+    std::vector<std::unique_ptr<si_file>> files;
+    for (const auto& member : members) {
+        const std::u16string name(member.name.begin(), member.name.end());
+        files.emplace_back(zip->OpenI(name.c_str(), false));
+        ASSERT_NE(files.back(), nullptr);
+    }
+    std::vector<std::string> got(members.size());
+    std::vector<std::thread> readers;
+    for (size_t m = 0; m < members.size(); ++m)
+        readers.emplace_back([&, m] { got[m] = ReadAll(*files[m], 211 + 64 * m); });
+    for (auto& reader : readers) reader.join();
+    for (size_t m = 0; m < members.size(); ++m) EXPECT_EQ(got[m], members[m].data) << m;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;
@@ -27,6 +28,7 @@ using LinuxEx::RunProcessAndWait;
 using LinuxEx::StartProcess;
 using LinuxEx::WaitProcess;
 using LinuxEx::WaitProcessIfStarted;
+using test_support::ScopedEnv;
 
 std::string ReadAll(int fd) {
     std::string text;
@@ -73,36 +75,6 @@ bool HasName(const std::vector<std::string>& env, const std::string& name) {
     return std::any_of(env.begin(), env.end(),
                        [&](const std::string& e) { return e.rfind(name + "=", 0) == 0; });
 }
-
-// Sets variables of this process for one test and puts the old values back.
-class ScopedEnv {
-public:
-    void Set(const char* name, const char* value) {
-        Remember(name);
-        setenv(name, value, 1);
-    }
-    void Unset(const char* name) {
-        Remember(name);
-        unsetenv(name);
-    }
-    ~ScopedEnv() {
-        for (const auto& [name, value] : saved_) {
-            if (value.first) {
-                setenv(name.c_str(), value.second.c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
-    }
-
-private:
-    void Remember(const char* name) {
-        if (saved_.count(name)) return;
-        const char* old = getenv(name);
-        saved_[name] = {old != nullptr, old ? old : ""};
-    }
-    std::map<std::string, std::pair<bool, std::string>> saved_;
-};
 
 TEST(CreateProcessTest, ExitCodes) {
     const struct {
@@ -230,11 +202,12 @@ TEST(CreateProcessTest, FailedPipeClosesEverythingItMade) {
 }
 
 TEST(CreateProcessTest, EnvironmentEditsKeepOrderAndPosition) {
-    ScopedEnv env;
-    env.Set("VELTRAN_T_FIRST", "1");
-    env.Set("VELTRAN_T_SECOND", "2");
-    env.Set("VELTRAN_T_GONE", "3");
-    env.Unset("VELTRAN_T_NEW");
+    const ScopedEnv first_var("VELTRAN_T_FIRST"), second_var("VELTRAN_T_SECOND"),
+        gone_var("VELTRAN_T_GONE"), new_var("VELTRAN_T_NEW");
+    first_var.Set("1");
+    second_var.Set("2");
+    gone_var.Set("3");
+    new_var.Unset();
     const char* const edits[] = {
         "VELTRAN_T_NEW=new", "VELTRAN_T_FIRST=changed",   "VELTRAN_T_GONE", "VELTRAN_T_NEVER",
         "=no name",          "VELTRAN_T_FIRST=last wins", nullptr};
@@ -272,10 +245,11 @@ TEST(CreateProcessTest, EntriesWithoutValueAndDuplicatesFromTheEnvironment) {
 }
 
 TEST(CreateProcessTest, LoaderVariablesAndReportFile) {
-    ScopedEnv env;
-    env.Set("LD_LIBRARY_PATH", "/veltran/nowhere");
-    env.Set("LD_PRELOAD", "");
-    env.Set("VELTRAN_ERROR_REPORT_FILE", "/tmp/report");
+    const ScopedEnv library_path("LD_LIBRARY_PATH"), preload("LD_PRELOAD"),
+        report_file("VELTRAN_ERROR_REPORT_FILE");
+    library_path.Set("/veltran/nowhere");
+    preload.Set("");
+    report_file.Set("/tmp/report");
 
     const auto kept = ChildEnvironment(nullptr);
     EXPECT_GE(IndexOf(kept, "LD_LIBRARY_PATH=/veltran/nowhere"), 0);
@@ -295,7 +269,7 @@ TEST(CreateProcessTest, LoaderVariablesAndReportFile) {
     // The report file is never handed on, not even through an edit.
     const char* const report[] = {"VELTRAN_ERROR_REPORT_FILE=/tmp/other", nullptr};
     EXPECT_FALSE(HasName(ChildEnvironment(report), "VELTRAN_ERROR_REPORT_FILE"));
-    env.Unset("VELTRAN_ERROR_REPORT_FILE");
+    report_file.Unset();
     EXPECT_FALSE(HasName(ChildEnvironment(report), "VELTRAN_ERROR_REPORT_FILE"));
 }
 

@@ -1,5 +1,6 @@
 #include "core/linex/safe_close.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -100,6 +101,21 @@ TEST(SafeCloseTest, WrappersCloseLikeTheLibrary) {
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(fclose(stream), 0);
     EXPECT_EQ(fcntl(fds[1], F_GETFD), -1);
+}
+
+// The program's own functions serve its code only: a library loaded at run time finds the
+// C library's (or a sanitizer's) under these names, never ours.
+TEST(SafeCloseTest, WrappersAreNotExported) {
+    void* libc = dlopen("libc.so.6", RTLD_NOW);
+    ASSERT_NE(libc, nullptr);
+    const auto own_close = reinterpret_cast<void*>(&close);
+    const auto own_fclose = reinterpret_cast<void*>(&fclose);
+    EXPECT_NE(own_close, dlsym(libc, "close"));
+    EXPECT_NE(own_fclose, dlsym(libc, "fclose"));
+    EXPECT_NE(dlsym(RTLD_DEFAULT, "close"), own_close);
+    EXPECT_NE(dlsym(RTLD_DEFAULT, "fclose"), own_fclose);
+    EXPECT_NE(dlsym(RTLD_DEFAULT, "close"), nullptr);
+    dlclose(libc);
 }
 
 }  // namespace

@@ -5,20 +5,7 @@
 #include <string>
 
 #include "core/common/resource/language_list.h"
-#include "core/common/resource/language_list_detail.h"
-
-namespace {
-
-// Before every other initialiser, which might make the first catalog lookup.
-struct PointSystemLanguageFile {
-    PointSystemLanguageFile() {
-        if (const char* path = std::getenv("VELTRAN_TEST_I18N")) {
-            Common::detail::SetSystemLanguageFileForTesting(path);
-        }
-    }
-} point_system_language_file __attribute__((init_priority(101)));
-
-}  // namespace
+#include "tests/support/system_language_seam.h"
 
 int main() {
     std::string joined;

@@ -9,11 +9,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "core/linex/file_system_name.h"
 #include "tests/support/error_expect.h"
 #include "tests/support/posix_cause.h"
 #include "tests/support/process_runner.h"
@@ -194,18 +196,18 @@ TEST_F(PosixDirTest, CreateMakesTruncatesAndReportsFailures) {
 }
 
 TEST_F(PosixDirTest, DeferredTruncationThatFails) {
-    // /dev/null opens for writing but cannot be truncated; it is never written here.
-    auto dev = OpenRealDir("/dev");
-    EXPECT_EQ(dev->Create(u"null", false, nullptr), nullptr);
-    EXPECT_TRUE(ErrorIs(dev->error, {0x4000A, 2217, kSource, "Create", 818}));
-    const Common::ErrorInfo* open = dev->error.GetHead()->next;
+    // A FIFO opens for writing and takes the lock, but cannot be truncated.
+    ASSERT_EQ(mkfifo(tmp.Join("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(dir->Create(u"fifo", false, nullptr), nullptr);
+    EXPECT_TRUE(ErrorIs(dir->error, {0x4000A, 2217, kSource, "Create", 818}));
+    const Common::ErrorInfo* open = dir->error.GetHead()->next;
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->code, 0x40007u);
     EXPECT_EQ(open->line, 730);
     ASSERT_NE(open->next, nullptr);
     EXPECT_EQ(open->next->code, 0x40003u);
     EXPECT_EQ(open->next->line, 442);
-    EXPECT_EQ(PosixCause(dev->error), EINVAL);
+    EXPECT_EQ(PosixCause(dir->error), EINVAL);
 }
 
 TEST_F(PosixDirTest, OpeningNeedsAnExistingFile) {
@@ -437,7 +439,7 @@ TEST_F(PosixDirTest, EntryTimes) {
     EXPECT_TRUE(ErrorIs(dir->error, {0x40011, 2247, kSource, "IOCTL", 1519}));
 }
 
-TEST_F(PosixDirTest, Device) {
+TEST_F(PosixDirTest, DeviceAndFileSystemType) {
     struct stat data;
     ASSERT_EQ(stat(tmp.path().c_str(), &data), 0);
     // A directory that does not exist yet lies on the device of its nearest ancestor.
@@ -450,6 +452,23 @@ TEST_F(PosixDirTest, Device) {
     EXPECT_EQ(device.minor, minor(data.st_dev));
     ASSERT_NE(device.path, nullptr);
     EXPECT_EQ(std::u16string(device.path), WidenPath(tmp.Join("not/yet/there/")));
+
+    struct statfs fs;
+    ASSERT_EQ(statfs(tmp.path().c_str(), &fs), 0);
+    std::u16string expected;
+    for (const char* p = LinuxEx::FileSystemTypeName(fs.f_type); *p; ++p)
+        expected.push_back(static_cast<char16_t>(std::toupper(static_cast<unsigned char>(*p))));
+    FileSystemTypeRequest type = {};
+    type.code = kIoctlGetFileSystemType;
+    dir->IOCTL(&type);
+    EXPECT_FALSE(dir->error.Failed());
+    EXPECT_EQ(std::u16string(type.name), expected);
+    // The sticky error stays as it was on success.
+    dir->SetUnixPermissions(u"absent", 0600);
+    dir->IOCTL(&type);
+    EXPECT_EQ(dir->error.GetCode(), 0x40011u);
+    missing->IOCTL(&type);
+    EXPECT_TRUE(ErrorIs(missing->error, {0x40011, 2247, kSource, "IOCTL", 1548}));
 
     IoctlRequest unknown = {MakeIoctlCode('N', 'O', 'P', 'E')};
     dir->IOCTL(&unknown);

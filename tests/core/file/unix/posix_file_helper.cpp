@@ -24,6 +24,8 @@ const char* Disposition() {
 std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
 int FileSizeLimit(const std::string& path) {
+    // An ignored signal stays ignored across exec: start from the default a fresh program has.
+    signal(SIGXFSZ, SIG_DFL);
     const rlimit limit = {4096, 4096};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
     std::unique_ptr<rio_dir> current(OpenCurrentDir());

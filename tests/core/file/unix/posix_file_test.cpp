@@ -328,6 +328,7 @@ TEST_F(PosixFileTest, SectorOfThePosition) {
     const int per_block = block_size / 512;
     int block = 1;
     const bool mappable = ioctl(fd, FIBMAP, &block) == 0;
+    const int map_error = errno;
     close(fd);
     file->Seek(block_size + 3 * 512 + 100);
     GetSectorRequest request = {};
@@ -336,7 +337,10 @@ TEST_F(PosixFileTest, SectorOfThePosition) {
     const uint32_t left = file->IOCTL(&request);
     if (!mappable) {
         EXPECT_EQ(left, 0u);
-        EXPECT_TRUE(ErrorIs(file->error, {0x4000E, 2275, kSource, "IOCTL", 580}));
+        // Without the right to map blocks the refusal is an access error.
+        const bool refused = map_error == EPERM || map_error == EACCES;
+        EXPECT_TRUE(ErrorIs(file->error, {refused ? 0x40014u : 0x4000Eu, refused ? 2201u : 2275u,
+                                          kSource, "IOCTL", 580}));
         GTEST_SKIP() << "blocks cannot be mapped here";
     }
     EXPECT_FALSE(file->error.Failed());

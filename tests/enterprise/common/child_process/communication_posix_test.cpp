@@ -26,19 +26,22 @@ std::string Pattern(size_t size) {
     return data;
 }
 
+// Writes all of `data`, then closes the descriptor.
+void WriteAndClose(int descriptor, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = write(descriptor, data.data() + done, data.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    close(descriptor);
+}
+
 // Feeds `data` into a pipe from a thread of its own while a pump reads it into `sink`.
 void Pump(const std::string& data, const std::shared_ptr<RecordingSink>& sink) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
-    std::thread writer([&] {
-        size_t done = 0;
-        while (done < data.size()) {
-            const ssize_t n = write(ends[1], data.data() + done, data.size() - done);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        close(ends[1]);
-    });
+    std::thread writer([&] { WriteAndClose(ends[1], data); });
     {
         CommunicationLogic logic;
         logic.SetStdOutput(ends[0], sink);
@@ -108,13 +111,7 @@ TEST(CommunicationLogicTest, PumpsBothStreamsOnTheirOwnThreads) {
         // writer only gets through when the error pump runs by itself.
         std::promise<void> written;
         std::thread writer([&] {
-            size_t done = 0;
-            while (done < error_data.size()) {
-                const ssize_t n = write(err[1], error_data.data() + done, error_data.size() - done);
-                if (n <= 0) break;
-                done += static_cast<size_t>(n);
-            }
-            close(err[1]);
+            WriteAndClose(err[1], error_data);
             written.set_value();
         });
         EXPECT_EQ(written.get_future().wait_for(std::chrono::seconds(20)),
