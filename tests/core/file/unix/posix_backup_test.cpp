@@ -236,6 +236,9 @@ TEST_F(PosixBackupTest, CancelDuringTheDataFailsTheBackup) {
     EXPECT_EQ(std::u16string(WideParameter(result, "path")),
               test_support::WidenPath(tmp.path() + "/"));
     EXPECT_EQ(std::u16string(WideParameter(result, "name")), u"file");
+    const Common::ErrorInfo* head = result.GetHead();
+    EXPECT_STREQ(head->ops->GetParameterNames(head), "path,name,$module");
+    EXPECT_STREQ(head->ops->GetNarrowParameter(head, "$module"), Common::kModuleName);
     EXPECT_TRUE(ErrorIs(Common::Error(result.GetHead()->next),
                         {0x4000F, 2209, kBackup, "BackupPlainStream", 241}));
     // Stream 1 is out already; the data stream was begun and stays empty.
