@@ -13,6 +13,7 @@
 #include "tests/support/error_expect.h"
 #include "tests/support/faulty_file.h"
 #include "tests/support/memory_zip.h"
+#include "tests/support/real_files.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_writer.h"
 
@@ -38,16 +39,9 @@ Common::Error OpenError(const std::string& bytes) {
     return error;
 }
 
-// Reads the member to its end in pieces of `chunk` bytes; the member's error stays on it.
+// Reads the member to its end in small pieces; the member's error stays on it.
 std::string ReadAll(si_file& file, uint64_t chunk = 7) {
-    std::string out;
-    std::vector<char> buffer(chunk);
-    for (;;) {
-        uint64_t n = 0;
-        file.Read(buffer.data(), chunk, n);
-        out.append(buffer.data(), n);
-        if (n == 0 || file.error.Failed()) return out;
-    }
+    return test_support::ReadToEnd(file, chunk);
 }
 
 // The member's contents, or "<code>" when opening or reading it failed.
