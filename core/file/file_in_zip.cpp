@@ -90,16 +90,16 @@ void file_in_zip::ReadLocalHeader() {
                                    COMMON_ERROR_SITE(kSource, "ReadLocalHeader", 205), file);
         return;
     }
-    const bool descriptor = (Get16(header + 6) & 8) != 0;
-    if (Get32(header) != kLocalHeaderSignature || Get16(header + 8) != record_.Method() ||
-        (!descriptor &&
-         (Get32(header + 14) != record_.Crc() || Get32(header + 18) != record_.CompressedSize() ||
-          Get32(header + 22) != record_.UncompressedSize()))) {
+    const bool descriptor = (LoadLe16(header + 6) & kDataDescriptorFlag) != 0;
+    if (LoadLe32(header) != kLocalHeaderSignature || LoadLe16(header + 8) != record_.Method() ||
+        (!descriptor && (LoadLe32(header + 14) != record_.Crc() ||
+                         LoadLe32(header + 18) != record_.CompressedSize() ||
+                         LoadLe32(header + 22) != record_.UncompressedSize()))) {
         error = corrupted;
         return;
     }
     data_position_ =
-        local_header_position_ + kLocalHeaderSize + Get16(header + 26) + Get16(header + 28);
+        local_header_position_ + kLocalHeaderSize + LoadLe16(header + 26) + LoadLe16(header + 28);
     if (!Fits(data_position_, record_.CompressedSize(), state_->file_size)) error = corrupted;
 }
 
