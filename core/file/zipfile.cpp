@@ -251,13 +251,8 @@ i_dir::iterator* zip_file_impl::GetIterator(file_identifier* id) {
 
 }  // namespace
 
-si_dir* zip_detail::OpenZipArchive(ri_file* file, Common::Error& error) {
+si_dir* OpenZipFile(ri_file* file, Common::Error* reason) {
     std::unique_ptr<zip_file_impl> archive(new zip_file_impl(file));
-    error = archive->error;
+    if (reason != nullptr) *reason = archive->error;
     return archive->error.Failed() ? nullptr : archive.release();
-}
-
-si_dir* OpenZipFile(ri_file* file) {
-    Common::Error ignored;
-    return zip_detail::OpenZipArchive(file, ignored);
 }

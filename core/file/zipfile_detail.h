@@ -69,13 +69,6 @@ Common::Error ErrorWithFileCause(uint32_t code, const Common::ErrorSite& site, r
 // file position, or 0 with `error` saying why.
 uint64_t SearchCentralDirInElf(ri_file& file, uint64_t file_size, Common::Error& error);
 
-}  // namespace zip_detail
-
-namespace zip_detail {
-
-// OpenZipFile, which also hands back why opening failed.
-si_dir* OpenZipArchive(ri_file* file, Common::Error& error);
-
 // Opens the member of `record` as a sequential file; its own sticky error tells whether it can
 // be read.
 si_file* OpenMember(std::shared_ptr<zip_file_state> state, CentralRecord record);

@@ -92,6 +92,7 @@ Common::Error PosixBackupFile(i_dir& dir, file_identifier* entry, const BackupRe
         return Common::Error();
     unsigned char bytes[4];
     Common::StoreLe32(bytes, flags);
-    WriteSingleChunkStream(*request.sink, kStreamFileFlags, bytes, sizeof bytes);
+    // The flags stream is an extra: a failure to write it is not reported.
+    static_cast<void>(WriteSingleChunkStream(*request.sink, kStreamFileFlags, bytes, sizeof bytes));
     return Common::Error();
 }
