@@ -6,8 +6,9 @@
    longest folder prefix that matches its path (core/common/registry is `registry`, not `core`).
 2. Build lists: each CMakeLists.txt of a library folder adds its sources to that folder's
    library and names every source file of the folder; each test folder's CMakeLists.txt names
-   every test, helper and catalog file in it (nothing is globbed, so a file left out of the
-   list would silently not be built or run).
+   every test, helper and catalog file in it, under the library of the folder it mirrors; fuzz/
+   and bench/ name their targets (nothing is globbed, so a file left out of the list would
+   silently not be built or run).
 
 Prints each fault with the rule it breaks; exits 1 when there is one.
 """
@@ -163,10 +164,14 @@ def check_build_lists(root, files, faults):
             if name not in listed:
                 faults.append(f"{folder}/{name}: not named in {folder}/CMakeLists.txt")
         if library is not None:
-            for target in re.findall(r"target_sources\s*\(\s*(\w+)", text):
-                if target != library:
-                    faults.append(f"{folder}/CMakeLists.txt: adds sources to {target}, but "
-                                  f"the folder belongs to {library}")
+            calls = re.findall(r"target_sources\s*\(\s*(\w+)", text)
+        else:
+            library = library_of(folder[len("tests/"):]) if folder.startswith("tests/") else None
+            calls = re.findall(r"veltran_test(?:s|_helpers)\s*\(\s*(\w+)", text)
+        for target in calls if library is not None else []:
+            if target != library:
+                faults.append(f"{folder}/CMakeLists.txt: names library {target}, but the "
+                              f"folder belongs to {library}")
 
 
 def main():
