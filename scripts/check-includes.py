@@ -8,7 +8,7 @@
    library and names every source file of the folder; each test folder's CMakeLists.txt names
    every test, helper and catalog file in it, under the library of the folder it mirrors; fuzz/
    and bench/ name their targets (nothing is globbed, so a file left out of the list would
-   silently not be built or run).
+   silently not be built or run); the folders given to veltran_library are the table's.
 
 Prints each fault with the rule it breaks; exits 1 when there is one.
 """
@@ -174,6 +174,25 @@ def check_build_lists(root, files, faults):
                               f"folder belongs to {library}")
 
 
+def check_library_folders(root, files, faults):
+    """The folders given to veltran_library are the ones the table gives that library."""
+    with open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8") as f:
+        text = re.sub(r"#.*", "", f.read())
+    built = {}
+    for name, folders in re.findall(r"veltran_library\s*\(\s*(\w+)([^)]*)\)", text):
+        for folder in folders.split():
+            built[folder] = name
+            if library_of(folder) != name:
+                faults.append(f"CMakeLists.txt: veltran_library({name}) builds {folder}, which "
+                              f"the table gives to {library_of(folder)}")
+    for path in files:
+        folder = os.path.dirname(path)
+        if os.path.basename(path) == "CMakeLists.txt" and library_of(folder) and \
+                folder not in built:
+            faults.append(f"{path}: not built: add {folder} to "
+                          f"veltran_library({library_of(folder)}) in CMakeLists.txt")
+
+
 def main():
     root = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
     files = []
@@ -184,6 +203,7 @@ def main():
     faults = []
     check_includes(root, sorted(files), faults)
     check_build_lists(root, files, faults)
+    check_library_folders(root, files, faults)
     for fault in faults:
         print(fault)
     if faults:
