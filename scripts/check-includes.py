@@ -106,7 +106,11 @@ def includes(root, path):
 
 
 def check_includes(root, files, faults):
-    seam_headers = {header for _, header in SEAMS}
+    for user, header in SEAMS:
+        owner = library_of(header)
+        if not os.path.isfile(os.path.join(root, header)) or owner is None or owner == user:
+            faults.append(f"seam ({user}, {header}): the header must exist in the folder of "
+                          "another library")
     for path in files:
         library = library_of(path)
         if library is None or not path.endswith(SOURCE_SUFFIXES):
@@ -126,8 +130,6 @@ def check_includes(root, files, faults):
                 via = "" if user == library else f" (seam header of {user})"
                 faults.append(f'{path}:{number}: #include "{target}" is {where}{via}: '
                               f"{describe(user)}")
-        if path in seam_headers and library_of(path) is None:
-            faults.append(f"{path}: seam header outside every library folder")
 
 
 def words(text):
