@@ -1,24 +1,25 @@
-// Loads and saves a generated 20 MiB document with LoadXml and SaveXml, and the same bytes with
-// libxml2's xmlReadMemory and xmlSaveFile, in the same run; prints the times and our ratios.
-#include <fcntl.h>
+// A generated 10 MiB document: loaded with LoadXml beside libxml2's xmlReadMemory, saved with
+// SaveXml into a memory file beside xmlDocDumpMemory, and into a real file through the POSIX
+// file layer (created, written, flushed and closed) beside xmlSaveFile. Goal: a ratio of at
+// most 1.0 each.
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 
+#include "bench/bench_rounds.h"
 #include "core/file/memfile.h"
+#include "core/file/unix/posix_dir.h"
 #include "core/xml/xml.h"
 
 namespace {
 
-constexpr size_t kTargetSize = 20u << 20;
-constexpr int kRounds = 5;
+constexpr size_t kTargetSize = 10u << 20;
 constexpr uint32_t kFlags = Common::XML_SAVE_INDENT | Common::XML_SAVE_BOM;
 
 using Tree = std::unique_ptr<Common::XmlTag, decltype(&Common::DeleteXmlTag)>;
@@ -62,49 +63,43 @@ Tree Generate() {
     return root;
 }
 
-std::unique_ptr<Common::MemoryFile> NewFile(const std::string& bytes) {
-    std::unique_ptr<Common::MemoryFile> file(CreateMemoryFile());
-    ::Write(*file, bytes.data(), bytes.size());
-    file->Rewind();
-    return file;
+std::string ReadFile(const std::string& path) {
+    std::string bytes;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    bench::Require(file != nullptr, "reading a saved file");
+    char chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.append(chunk, n);
+    std::fclose(file);
+    return bytes;
 }
 
-// The best of a few rounds; `between` (not timed) runs before each round.
-double Best(
-    const std::function<void()>& run, const std::function<void()>& between = [] {}) {
-    double best = 1e30;
-    for (int i = 0; i < kRounds; ++i) {
-        between();
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        if (took.count() < best) best = took.count();
-    }
-    return best;
+size_t CountElements(const Common::XmlTag* tag) {
+    size_t count = 1;
+    for (const Common::XmlTag* child : tag->Children) count += CountElements(child);
+    return count;
 }
 
-// Our save ends with the bytes in a file, as xmlSaveFile's does.
-void SaveToFile(const Common::XmlTag* root, const std::string& path) {
-    std::unique_ptr<Common::MemoryFile> file(CreateMemoryFile());
+size_t CountElements(const xmlNode* node) {
+    size_t count = 0;
+    for (; node != nullptr; node = node->next)
+        if (node->type == XML_ELEMENT_NODE) count += 1 + CountElements(node->children);
+    return count;
+}
+
+// What callers do: create the file through the POSIX directories, save, check the error.
+void SaveToPosixFile(const Common::XmlTag* root, const std::u16string& path) {
+    std::unique_ptr<rio_dir> current(OpenCurrentDir());
+    std::unique_ptr<rio_file> file(current->Create(path.c_str(), false, nullptr));
+    bench::Require(file != nullptr, "creating the file");
     Common::SaveXml(root, *file, kFlags);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0 ||
-        ::write(fd, file->GetData(), file->Size()) != static_cast<ssize_t>(file->Size())) {
-        std::perror("write");
-        std::exit(1);
-    }
-    ::close(fd);
+    bench::Require(!file->error.Failed(), "SaveXml into the POSIX file");
 }
 
 }  // namespace
 
 int main() {
     char directory[] = "/tmp/xml_bench.XXXXXX";
-    if (::mkdtemp(directory) == nullptr) {
-        std::perror("mkdtemp");
-        return 1;
-    }
+    bench::Require(::mkdtemp(directory) != nullptr, "mkdtemp");
     const std::string ours_path = std::string(directory) + "/ours.xml";
     const std::string theirs_path = std::string(directory) + "/libxml2.xml";
 
@@ -115,56 +110,75 @@ int main() {
         Common::SaveXml(generated.get(), *file, kFlags);
         document.assign(reinterpret_cast<const char*>(file->GetData()), file->Size());
     }
+    malloc_trim(0);  // the generated tree's memory, so that forked children copy none of it
     std::printf("document: %.1f MiB\n", document.size() / 1048576.0);
 
-    std::unique_ptr<Common::MemoryFile> input = NewFile(document);
-    Tree tree(nullptr, &Common::DeleteXmlTag);
+    // Loading. Each timed load runs in a process of its own, forked while the heap is still
+    // almost empty: what one side's allocations leave in the heap would otherwise slow the other
+    // side down.
+    std::unique_ptr<Common::MemoryFile> input(CreateMemoryFile());
+    ::Write(*input, document.data(), document.size());
     Common::XmlTag* root = nullptr;
-    const double our_load = Best(
-        [&] {
-            int32_t line = 0, column = 0;
-            if (!Common::LoadXml(root, *input, line, column)) {
-                std::fprintf(stderr, "LoadXml failed at %d:%d\n", line, column);
-                std::exit(1);
-            }
-        },
-        [&] {
-            Common::DeleteXmlTag(root);
-            root = nullptr;
-            input->Rewind();
-        });
-    tree.reset(root);
+    auto load = [&] {
+        input->Rewind();
+        int32_t line = 0, column = 0;
+        if (!Common::LoadXml(root, *input, line, column)) bench::Fail("LoadXml");
+    };
     xmlDocPtr doc = nullptr;
-    const double their_load = Best(
-        [&] {
-            doc = xmlReadMemory(document.data(), static_cast<int>(document.size()), nullptr,
-                                nullptr, 0);
-            if (doc == nullptr) {
-                std::fprintf(stderr, "xmlReadMemory failed\n");
-                std::exit(1);
-            }
-        },
-        [&] {
-            if (doc != nullptr) xmlFreeDoc(doc);
-            doc = nullptr;
-        });
+    auto load_libxml2 = [&] {
+        doc =
+            xmlReadMemory(document.data(), static_cast<int>(document.size()), nullptr, nullptr, 0);
+        bench::Require(doc != nullptr, "xmlReadMemory");
+    };
+    const bench::Comparison loading = bench::Compare(load, load_libxml2, bench::TimeMsInChild);
+    load();
+    load_libxml2();
+    const Tree tree(root, &Common::DeleteXmlTag);
+    const size_t elements = CountElements(tree.get());
+    bench::Require(elements == CountElements(xmlDocGetRootElement(doc)),
+                   "LoadXml and xmlReadMemory differ");
+    bench::PrintRow("LoadXml from a memory file", "LoadXml", "xmlReadMemory", loading, 1.0);
 
-    const double our_save = Best([&] { SaveToFile(tree.get(), ours_path); });
-    const double their_save = Best([&] {
-        if (xmlSaveFile(theirs_path.c_str(), doc) < 0) {
-            std::fprintf(stderr, "xmlSaveFile failed\n");
-            std::exit(1);
-        }
-    });
+    // Saving into memory.
+    std::unique_ptr<Common::MemoryFile> output(CreateMemoryFile());
+    auto save_memory = [&] {
+        output.reset(CreateMemoryFile());
+        Common::SaveXml(tree.get(), *output, kFlags);
+    };
+    auto dump_libxml2 = [&] {
+        xmlChar* dumped = nullptr;
+        int dumped_size = 0;
+        xmlDocDumpMemory(doc, &dumped, &dumped_size);
+        bench::Require(dumped != nullptr, "xmlDocDumpMemory");
+        xmlFree(dumped);
+    };
+    save_memory();
+    bench::Require(std::string_view(reinterpret_cast<const char*>(output->GetData()),
+                                    output->Size()) == document,
+                   "SaveXml of the loaded tree differs");
+    bench::PrintRow("SaveXml into a memory file", "SaveXml", "xmlDocDumpMemory",
+                    bench::Compare(save_memory, dump_libxml2), 1.0);
+
+    // Saving into a real file.
+    const std::u16string ours_wide(ours_path.begin(), ours_path.end());
+    auto save_file = [&] { SaveToPosixFile(tree.get(), ours_wide); };
+    auto save_libxml2 = [&] {
+        bench::Require(xmlSaveFile(theirs_path.c_str(), doc) >= 0, "xmlSaveFile");
+    };
+    save_file();
+    save_libxml2();
+    bench::Require(ReadFile(ours_path) == document, "SaveXml into the POSIX file differs");
+    xmlDocPtr saved = xmlReadFile(theirs_path.c_str(), nullptr, 0);
+    bench::Require(saved != nullptr && CountElements(xmlDocGetRootElement(saved)) == elements,
+                   "xmlSaveFile's file differs");
+    xmlFreeDoc(saved);
+    bench::PrintRow("SaveXml into a POSIX file", "SaveXml", "xmlSaveFile",
+                    bench::Compare(save_file, save_libxml2), 1.0);
+
     xmlFreeDoc(doc);
     xmlCleanupParser();
     ::unlink(ours_path.c_str());
     ::unlink(theirs_path.c_str());
     ::rmdir(directory);
-
-    std::printf("load: LoadXml %.1f ms, xmlReadMemory %.1f ms, ratio %.2f\n", our_load, their_load,
-                our_load / their_load);
-    std::printf("save: SaveXml %.1f ms, xmlSaveFile %.1f ms, ratio %.2f\n", our_save, their_save,
-                our_save / their_save);
     return 0;
 }

@@ -1,10 +1,15 @@
-// Extracts every member of a 64 MiB deflated archive through OpenZipFile, from a memory file
-// (loading the file into it counts) and from the real file opened through the POSIX
-// directories, and compares each time with `unzip -p` of the same archive.
+// Reading zip archives through OpenZipFile beside `unzip` and beside zlib's own inflate over the
+// same members (the limit for deflated data):
+// - a 64 MiB archive of 32 deflated members of 8 MiB, every member extracted, from a memory file
+//   (loading the file into it counts) and from the real file opened through the POSIX
+//   directories;
+// - an archive of 65,535 small deflated members: opened and listed, every member read, and one
+//   member opened by name and read.
+// Every reading is checked for the byte total it should give before it is timed.
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -13,16 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_rounds.h"
+#include "core/common/byte_order.h"
 #include "core/file/memfile.h"
 #include "core/file/unix/posix_dir.h"
 #include "core/file/zipfile.h"
 #include "tools/zipwrite/zip_write.h"
 
 namespace {
-
-// 32 members of 8 MiB that deflate to about 2 MiB each: a 64 MiB archive.
-constexpr int kMembers = 32;
-constexpr size_t kMemberSize = 8u << 20;
 
 // Text-like data drawn from a small vocabulary.
 std::string MakeData(std::mt19937& random, size_t size) {
@@ -40,23 +43,40 @@ std::string MakeData(std::mt19937& random, size_t size) {
     return out;
 }
 
-std::string WriteArchive(const std::string& dir) {
-    std::mt19937 random(12420);
-    std::vector<zipwrite::ZipMember> members;
-    for (int i = 0; i < kMembers; ++i) {
-        members.emplace_back("member" + std::to_string(i) + ".dat", MakeData(random, kMemberSize));
-        members.back().level = 6;
-    }
-    const std::string bytes = zipwrite::BuildZip(members);
-    const std::string path = dir + "/bench.zip";
-    std::ofstream(path, std::ios::binary).write(bytes.data(), bytes.size());
-    std::printf("archive: %zu members, %.1f MiB\n", members.size(), bytes.size() / 1048576.0);
-    std::fflush(stdout);  // the unzip child must not inherit buffered output
-    return path;
-}
+// A deflated member as it lies in the archive.
+struct Stream {
+    size_t offset;
+    size_t compressed;
+    size_t size;
+};
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+struct Archive {
+    std::string path;
+    std::string bytes;
+    std::vector<Stream> streams;
+    uint64_t total = 0;  // the bytes of all members
+};
+
+Archive WriteArchive(const std::string& path, int members, size_t member_size, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<zipwrite::ZipMember> list;
+    for (int i = 0; i < members; ++i) {
+        list.emplace_back("member" + std::to_string(i) + ".dat", MakeData(random, member_size));
+        list.back().level = 6;
+    }
+    Archive archive;
+    archive.path = path;
+    zipwrite::ZipLayout layout;
+    archive.bytes = zipwrite::BuildZip(list, "", &layout);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const char* local = archive.bytes.data() + layout.local_headers[i];
+        archive.streams.push_back(
+            {layout.data[i], Common::LoadLe32(local + 18), list[i].data.size()});
+        archive.total += list[i].data.size();
+    }
+    std::ofstream(path, std::ios::binary).write(archive.bytes.data(), archive.bytes.size());
+    std::printf("archive: %d members, %.1f MiB\n", members, archive.bytes.size() / 1048576.0);
+    return archive;
 }
 
 ri_file* LoadIntoMemory(const std::string& path) {
@@ -73,44 +93,153 @@ ri_file* OpenOnDisk(const std::string& path) {
     return current->OpenI(std::u16string(path.begin(), path.end()).c_str(), false);
 }
 
-uint64_t ExtractWithReader(ri_file* file) {
-    std::vector<char> chunk(1 << 20);
+std::unique_ptr<si_dir> OpenArchive(ri_file* file) {
     std::unique_ptr<si_dir> dir(file ? OpenZipFile(file) : nullptr);
-    if (!dir) {
-        std::fprintf(stderr, "OpenZipFile failed\n");
-        std::exit(1);
+    if (!dir) bench::Fail("OpenZipFile");
+    return dir;
+}
+
+uint64_t ReadMember(si_file* member) {
+    static std::vector<char> chunk(1 << 20);
+    bench::Require(member != nullptr, "opening a member");
+    uint64_t total = 0;
+    for (;;) {
+        uint64_t n = 0;
+        member->Read(chunk.data(), chunk.size(), n);
+        total += n;
+        if (n == 0 || member->error.Failed()) break;
     }
+    bench::Require(!member->error.Failed(), "reading a member");
+    return total;
+}
+
+uint64_t ReadAll(ri_file* file) {
+    const std::unique_ptr<si_dir> dir = OpenArchive(file);
     uint64_t total = 0;
     std::unique_ptr<i_dir::iterator> it(dir->GetIterator());
-    for (; !it->error.Failed(); it->Next()) {
-        std::unique_ptr<si_file> member(dir->OpenI(it.get(), false));
-        for (;;) {
-            uint64_t n = 0;
-            member->Read(chunk.data(), chunk.size(), n);
-            total += n;
-            if (n == 0 || member->error.Failed()) break;
+    for (; !it->error.Failed(); it->Next())
+        total += ReadMember(std::unique_ptr<si_file>(dir->OpenI(it.get(), false)).get());
+    return total;
+}
+
+size_t List(ri_file* file) {
+    const std::unique_ptr<si_dir> dir = OpenArchive(file);
+    size_t names = 0;
+    std::unique_ptr<i_dir::iterator> it(dir->GetIterator());
+    for (; !it->error.Failed(); it->Next()) names += it->GetName()[0] != 0;
+    return names;
+}
+
+uint64_t ReadOne(ri_file* file, const std::u16string& name) {
+    const std::unique_ptr<si_dir> dir = OpenArchive(file);
+    return ReadMember(std::unique_ptr<si_file>(dir->OpenI(name.c_str(), false)).get());
+}
+
+// zlib alone: every member inflated from the archive's bytes in memory into the same 1 MiB
+// chunk the reader uses.
+uint64_t Inflate(const Archive& archive) {
+    static std::vector<unsigned char> chunk(1 << 20);
+    uint64_t total = 0;
+    for (const Stream& s : archive.streams) {
+        z_stream z = {};
+        bench::Require(inflateInit2(&z, -MAX_WBITS) == Z_OK, "inflateInit2");
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(archive.bytes.data() + s.offset));
+        z.avail_in = static_cast<uInt>(s.compressed);
+        int status = Z_OK;
+        while (status == Z_OK) {
+            z.next_out = chunk.data();
+            z.avail_out = static_cast<uInt>(chunk.size());
+            status = inflate(&z, Z_NO_FLUSH);
+            total += chunk.size() - z.avail_out;
         }
-        if (member->error.Failed()) {
-            std::fprintf(stderr, "reading a member failed\n");
-            std::exit(1);
-        }
+        bench::Require(status == Z_STREAM_END, "inflate");
+        inflateEnd(&z);
     }
     return total;
 }
 
-void ExtractWithUnzip(const std::string& path) {
+// `unzip` with the arguments, its output thrown away.
+void Unzip(const std::vector<std::string>& args) {
+    std::fflush(stdout);  // the child must not inherit buffered output
     const pid_t pid = fork();
     if (pid == 0) {
         if (freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
-        execlp("unzip", "unzip", "-p", path.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>("unzip")};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execvp("unzip", argv.data());
         _exit(127);
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "unzip -p failed\n");
-        std::exit(1);
-    }
+    bench::Require(WIFEXITED(status) && WEXITSTATUS(status) == 0, "unzip failed");
+}
+
+void LargeMembers(const std::string& dir) {
+    const Archive archive = WriteArchive(dir + "/large.zip", 32, 8u << 20, 12420);
+    const std::string& path = archive.path;
+    auto from_memory = [&] {
+        bench::Require(ReadAll(LoadIntoMemory(path)) == archive.total, "byte total");
+    };
+    auto from_disk = [&] {
+        bench::Require(ReadAll(OpenOnDisk(path)) == archive.total, "byte total");
+    };
+    auto unzip = [&] { Unzip({"-p", path}); };
+    auto zlib = [&] { bench::Require(Inflate(archive) == archive.total, "inflate total"); };
+    zlib();
+    from_disk();
+    const auto times = bench::TimeRounds({unzip, zlib, from_memory, from_disk});
+    bench::PrintRow("extract all from a memory file", "OpenZipFile", "unzip -p",
+                    bench::Compare(times[2], times[0]), 1.0);
+    bench::PrintRow("extract all from a POSIX file", "OpenZipFile", "unzip -p",
+                    bench::Compare(times[3], times[0]), 1.0);
+    bench::PrintRow("extract all from a POSIX file", "OpenZipFile", "zlib inflate",
+                    bench::Compare(times[3], times[1]), 0);
+    std::remove(path.c_str());
+}
+
+void SmallMembers(const std::string& dir) {
+    constexpr int kMembers = 65535;
+    const Archive archive = WriteArchive(dir + "/small.zip", kMembers, 1536, 65535);
+    const std::string& path = archive.path;
+    const int middle = kMembers / 2;
+    const std::string name = "member" + std::to_string(middle) + ".dat";
+
+    auto list = [&] { bench::Require(List(OpenOnDisk(path)) == kMembers, "member count"); };
+    auto read_all = [&] {
+        bench::Require(ReadAll(OpenOnDisk(path)) == archive.total, "byte total");
+    };
+    auto read_one = [&] {
+        bench::Require(ReadOne(OpenOnDisk(path), std::u16string(name.begin(), name.end())) ==
+                           archive.streams[middle].size,
+                       "member size");
+    };
+    auto zlib = [&] { bench::Require(Inflate(archive) == archive.total, "inflate total"); };
+    list();
+    read_all();
+    read_one();
+    zlib();
+    const auto times = bench::TimeRounds({[&] {
+                                              Unzip({"-l", path});
+                                          },
+                                          list,
+                                          [&] {
+                                              Unzip({"-p", path});
+                                          },
+                                          zlib, read_all,
+                                          [&] {
+                                              Unzip({"-p", path, name});
+                                          },
+                                          read_one});
+    bench::PrintRow("65,535 members: open and list", "OpenZipFile", "unzip -l",
+                    bench::Compare(times[1], times[0]), 1.0);
+    bench::PrintRow("65,535 members: read all", "OpenZipFile", "unzip -p",
+                    bench::Compare(times[4], times[2]), 1.0);
+    bench::PrintRow("65,535 members: read all", "OpenZipFile", "zlib inflate",
+                    bench::Compare(times[4], times[3]), 0);
+    bench::PrintRow("65,535 members: open one by name", "OpenZipFile", "unzip -p <name>",
+                    bench::Compare(times[6], times[5]), 1.0);
+    std::remove(path.c_str());
 }
 
 }  // namespace
@@ -118,28 +247,9 @@ void ExtractWithUnzip(const std::string& path) {
 int main() {
     char dir_template[] = "/tmp/zipfile_bench.XXXXXX";
     const char* dir = mkdtemp(dir_template);
-    if (dir == nullptr) return 1;
-    const std::string path = WriteArchive(dir);
-
-    // Best of three each, alternating, so that all see the same page cache.
-    double ours = 1e9, ours_on_disk = 1e9, theirs = 1e9;
-    uint64_t bytes = 0;
-    for (int round = 0; round < 3; ++round) {
-        auto start = std::chrono::steady_clock::now();
-        bytes = ExtractWithReader(LoadIntoMemory(path));
-        ours = std::min(ours, Seconds(start));
-        start = std::chrono::steady_clock::now();
-        ExtractWithReader(OpenOnDisk(path));
-        ours_on_disk = std::min(ours_on_disk, Seconds(start));
-        start = std::chrono::steady_clock::now();
-        ExtractWithUnzip(path);
-        theirs = std::min(theirs, Seconds(start));
-    }
-    std::remove(path.c_str());
+    bench::Require(dir != nullptr, "mkdtemp");
+    LargeMembers(dir);
+    SmallMembers(dir);
     rmdir(dir);
-    std::printf("OpenZipFile: %.3f s for %.1f MiB; unzip -p: %.3f s; ratio %.2f\n", ours,
-                bytes / 1048576.0, theirs, ours / theirs);
-    std::printf("OpenZipFile on a POSIX file: %.3f s; unzip -p: %.3f s; ratio %.2f\n", ours_on_disk,
-                theirs, ours_on_disk / theirs);
     return 0;
 }
