@@ -7,7 +7,8 @@
 
 namespace Common {
 
-// Length meaning "up to the first zero unit (byte)".
+// Length meaning "up to the first zero unit (byte)". Any other length names that many readable
+// units; a zero unit before it still ends the text.
 constexpr size_t kUpToZero = static_cast<size_t>(-1);
 
 constexpr uint32_t kUtf16ToUtf8Error = 0xE60003;
