@@ -72,18 +72,6 @@ void FileObject::ReturnPooled(int fd, int flags) {
     pools_[PoolIndex(flags)].push_front(fd);
 }
 
-// Every region that overlaps the range, also one that starts well before it: regions are
-// ordered by start, so all candidates lie before the first one that starts at the range's end.
-std::vector<FileObject::RegionMap::iterator> FileObject::FindOverlapRange(int64_t start,
-                                                                          int64_t length) {
-    const FileRegion range(start, length);
-    const auto end = Regions.lower_bound(FileRegion(start + length, 0));
-    std::vector<RegionMap::iterator> overlapping;
-    for (auto it = Regions.begin(); it != end; ++it)
-        if (it->first.Overlaps(range)) overlapping.push_back(it);
-    return overlapping;
-}
-
 // The owner is not considered: a descriptor's own exclusive region conflicts with its next
 // request on an overlapping range.
 bool FileObject::IsRangeLockable(const FileRegion& reg, LockType type) {
@@ -91,33 +79,41 @@ bool FileObject::IsRangeLockable(const FileRegion& reg, LockType type) {
     COMMON_SAFE_ASSERT(reg.Len > 0, kSourceFile, 301);
     COMMON_SAFE_ASSERT(reg.OwnerFd >= 0, kSourceFile, 302);
     COMMON_SAFE_ASSERT(type != LOCK_NONE, kSourceFile, 303);
-    for (const auto& it : FindOverlapRange(reg.Start, reg.Len)) {
-        COMMON_SAFE_ASSERT(it->first.Start >= 0, kSourceFile, 306);
-        COMMON_SAFE_ASSERT(it->first.Len > 0, kSourceFile, 307);
-        COMMON_SAFE_ASSERT(it->first.OwnerFd > -1, kSourceFile, 308);
-        COMMON_SAFE_ASSERT(it->second.Type != LOCK_NONE, kSourceFile, 309);
-        if (type == LOCK_EXCLUSIVE || it->second.Type != LOCK_SHARED) return false;
-    }
-    return true;
+    bool lockable = true;
+    FindOverlapRange(Regions, reg.Start, reg.Len,
+                     [&](const FileRegion& region, const RegionState& state) {
+                         COMMON_SAFE_ASSERT(region.Start >= 0, kSourceFile, 306);
+                         COMMON_SAFE_ASSERT(region.Len > 0, kSourceFile, 307);
+                         COMMON_SAFE_ASSERT(region.OwnerFd > -1, kSourceFile, 308);
+                         COMMON_SAFE_ASSERT(state.Type != LOCK_NONE, kSourceFile, 309);
+                         lockable = type != LOCK_EXCLUSIVE && state.Type == LOCK_SHARED;
+                         return lockable;
+                     });
+    return lockable;
 }
 
-void FileObject::AddRegionLock(const FileRegion& region, LockType type) {
+RegionState& FileObject::AddRegionLock(const FileRegion& region, LockType type) {
     RegionState& st = Regions[region];
     if (st.Type == LOCK_NONE) {
         COMMON_SAFE_ASSERT(st.LockCount == 0, kSourceFile, 340);
         st.Type = type;
         st.LockCount = 1;
-        return;
+        return st;
     }
     COMMON_SAFE_ASSERT(st.Type == LOCK_SHARED && type == LOCK_SHARED, kSourceFile, 345);
     ++st.LockCount;
+    return st;
 }
 
 // Removing a region may let the oldest waiter that no longer conflicts go; its region is
 // recorded here, before it wakes, so that no later request can take it first.
 void FileObject::RemoveRegionLock(const FileRegion& region) {
-    const auto it = Regions.find(region);
+    const RegionMap::iterator it = Regions.find(region);
     if (!COMMON_SAFE_ASSERT(it != Regions.end(), kSourceFile, 370)) return;
+    RemoveRegionLock(it);
+}
+
+void FileObject::RemoveRegionLock(RegionMap::iterator it) {
     COMMON_SAFE_ASSERT(it->second.Type != LOCK_NONE, kSourceFile, 371);
     COMMON_SAFE_ASSERT(it->second.LockCount == 1, kSourceFile, 372);
     Regions.erase(it);
@@ -135,8 +131,9 @@ int FileObject::LockRegion(int owner, int64_t start, int64_t length, LockType ty
     TraceCalled("LockRegion", owner);
     const FileRegion region(start, length, owner);
     ObjectLock lock(*this);
+    RegionState curr;
     if (IsRangeLockable(region, type)) {
-        AddRegionLock(region, type);
+        curr = AddRegionLock(region, type);
     } else if (!wait) {
         errno = EAGAIN;
         TraceFailure("LockRegion", 472, owner);
@@ -151,10 +148,10 @@ int FileObject::LockRegion(int owner, int64_t start, int64_t length, LockType ty
         waiters_.push_back(LockWaiter{region, type, &condition, &granted});
         while (!granted) pthread_cond_wait(&condition, &mutex_);
         pthread_cond_destroy(&condition);
+        // The thread that granted the request recorded the region.
+        const auto held = Regions.find(region);
+        if (held != Regions.end()) curr = held->second;
     }
-
-    const auto held = Regions.find(region);
-    const RegionState curr = held != Regions.end() ? held->second : RegionState();
     COMMON_SAFE_ASSERT(curr.Type != LOCK_NONE, kSourceFile, 495);
     // A repeated shared lock of the same region costs no system call.
     if (curr.LockCount >= 2) return 0;
@@ -195,7 +192,7 @@ int FileObject::UnlockRegion(int owner, int64_t start, int64_t length) {
         return 0;
     }
     DoUnlockRegion(owner, start, length);
-    RemoveRegionLock(it->first);
+    RemoveRegionLock(it);
     return 0;
 }
 

@@ -7,32 +7,12 @@
 
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
-#include <vector>
 
 #include "core/linex/lock_type.h"
+#include "core/linex/region_map.h"
 
 namespace LinuxEx {
-
-struct FileRegion {
-    // ownerFd -1 stands for no owner in search keys.
-    FileRegion(int64_t start, int64_t len, int ownerFd = -1);
-
-    bool Overlaps(const FileRegion& other) const {
-        return Start < other.Start + other.Len && other.Start < Start + Len;
-    }
-    bool operator<(const FileRegion& other) const;
-
-    int64_t Start;
-    int64_t Len;
-    int OwnerFd;
-};
-
-struct RegionState {
-    LockType Type = LOCK_NONE;
-    int LockCount = 0;  // how often the owner took exactly this (shared) region
-};
 
 // A blocked request; the condition and the flag live on the waiting thread's stack.
 struct LockWaiter {
@@ -70,22 +50,18 @@ public:
     int64_t RefCount = 0;
 
 protected:
-    using RegionMap = std::map<FileRegion, RegionState>;
-
     // Takes or releases (LOCK_NONE) the system lock: fcntl record locks.
     virtual int SysLockOp(int fd, int64_t start, int64_t length, LockType type, bool wait);
     // Releases the system lock of a region that is being removed.
     virtual void DoUnlockRegion(int owner, int64_t start, int64_t length) = 0;
 
-    // The regions that overlap the range, in key order.
-    std::vector<RegionMap::iterator> FindOverlapRange(int64_t start, int64_t length);
-
     RegionMap Regions;
 
 private:
     bool IsRangeLockable(const FileRegion& reg, LockType type);
-    void AddRegionLock(const FileRegion& region, LockType type);
+    RegionState& AddRegionLock(const FileRegion& region, LockType type);
     void RemoveRegionLock(const FileRegion& region);
+    void RemoveRegionLock(RegionMap::iterator it);
     void CloseFds();
 
     pthread_mutex_t mutex_;  // recursive

@@ -44,14 +44,11 @@ private:
     char name_[4096];
 };
 
-int ComputeTraceLevel() {
+int ReadTraceLevel() {
     const std::u16string value = Common::GetEnvVar(u"LX_SUPP_LOG");
     if (value.empty()) return 0;
     return value[0] == u'F' || value[0] == u'f' ? kTraceCalls : kTraceFailures;
 }
-
-// Every thread computes the same value, so the race on the first call is harmless.
-std::atomic<int> g_trace_level{-1};
 
 [[gnu::format(printf, 2, 3)]] void WriteLine(const char* operation, const char* format, ...) {
     char text[8192];
@@ -86,21 +83,23 @@ constexpr Named kLockTypes[] = {
 
 }  // namespace
 
-int GetTraceLevel() {
-    int level = g_trace_level.load(std::memory_order_relaxed);
-    if (level < 0) {
-        ErrnoKeeper keep;
-        level = ComputeTraceLevel();
-        g_trace_level.store(level, std::memory_order_relaxed);
-    }
+namespace detail {
+
+std::atomic<int> g_trace_level{-1};
+
+int ComputeTraceLevel() {
+    ErrnoKeeper keep;
+    const int level = ReadTraceLevel();
+    g_trace_level.store(level, std::memory_order_relaxed);
     return level;
 }
 
-void TraceCalled(const char* operation, int fd) {
-    if (!TraceEnabled(kTraceCalls)) return;
+void WriteCalled(const char* operation, int fd) {
     ErrnoKeeper keep;
     WriteLine(operation, "called with fd = %d, name = %s\n", fd, DescriptorName(fd).c_str());
 }
+
+}  // namespace detail
 
 void TraceFailure(const char* operation, int line, int fd) {
     if (!TraceEnabled(kTraceFailures)) return;

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/linex/lock_type.h"
@@ -14,12 +15,28 @@ namespace LinuxEx {
 constexpr int kTraceFailures = 1;
 constexpr int kTraceCalls = 2;
 
-int GetTraceLevel();
+namespace detail {
+
+// -1 until first computed. Every thread computes the same value, so the race on the first
+// call is harmless.
+extern std::atomic<int> g_trace_level;
+int ComputeTraceLevel();
+void WriteCalled(const char* operation, int fd);
+
+}  // namespace detail
+
+// Inline, as every lock and unlock asks several times.
+inline int GetTraceLevel() {
+    const int level = detail::g_trace_level.load(std::memory_order_relaxed);
+    return level >= 0 ? level : detail::ComputeTraceLevel();
+}
 
 inline bool TraceEnabled(int level) { return GetTraceLevel() >= level; }
 
 // "called with fd = %d, name = %s"
-void TraceCalled(const char* operation, int fd);
+inline void TraceCalled(const char* operation, int fd) {
+    if (TraceEnabled(kTraceCalls)) detail::WriteCalled(operation, fd);
+}
 // "Line = %d, Error = %d, name = %s" with the current errno.
 void TraceFailure(const char* operation, int line, int fd);
 // Before and after a failed fcntl: the record it was given, and the lock that is in the way.

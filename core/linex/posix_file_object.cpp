@@ -25,15 +25,15 @@ void PosixFileObject::DoUnlockRegion(int owner, int64_t start, int64_t len) {
     const FileRegion self(start, len, owner);
     std::vector<Piece> pieces;
     Piece p{start, start + len};
-    for (const auto& i : FindOverlapRange(start, len)) {
-        if (p.begin >= p.end) break;
-        if (!(i->first < self) && !(self < i->first)) continue;
-        COMMON_SAFE_ASSERT(i->first.Overlaps(FileRegion(start, len)), kSourceFile, 600);
-        COMMON_SAFE_ASSERT(i->second.Type == LOCK_SHARED, kSourceFile, 601);
-        COMMON_SAFE_ASSERT(i->second.LockCount >= 1, kSourceFile, 602);
-        const int64_t c = i->first.Start;
-        const int64_t covered_end = c + i->first.Len;
-        if (covered_end <= p.begin || c >= p.end) continue;
+    FindOverlapRange(Regions, start, len, [&](const FileRegion& region, const RegionState& state) {
+        if (p.begin >= p.end) return false;
+        if (!(region < self) && !(self < region)) return true;
+        COMMON_SAFE_ASSERT(region.Overlaps(FileRegion(start, len)), kSourceFile, 600);
+        COMMON_SAFE_ASSERT(state.Type == LOCK_SHARED, kSourceFile, 601);
+        COMMON_SAFE_ASSERT(state.LockCount >= 1, kSourceFile, 602);
+        const int64_t c = region.Start;
+        const int64_t covered_end = region.End();
+        if (covered_end <= p.begin || c >= p.end) return true;
         if (p.begin < c) {
             if (covered_end < p.end) {
                 pieces.push_back({p.begin, c});
@@ -44,12 +44,15 @@ void PosixFileObject::DoUnlockRegion(int owner, int64_t start, int64_t len) {
         } else {
             p = covered_end < p.end ? Piece{covered_end, p.end} : Piece{p.end, p.end};
         }
-    }
-    if (p.begin < p.end) pieces.push_back(p);
-    for (const Piece& piece : pieces) {
+        return true;
+    });
+    // The pieces left behind a region come first; the rest of the range is the last piece.
+    auto unlock = [&](const Piece& piece) {
         const int res = SysLockOp(owner, piece.begin, piece.end - piece.begin, LOCK_NONE, false);
         COMMON_SAFE_ASSERT(res == 0, kSourceFile, 640);
-    }
+    };
+    for (const Piece& piece : pieces) unlock(piece);
+    if (p.begin < p.end) unlock(p);
 }
 
 }  // namespace LinuxEx

@@ -48,4 +48,44 @@ int ProbeFlock(const std::string& path, int operation) {
     return InChild(path, [&](int fd) { return flock(fd, operation | LOCK_NB); });
 }
 
+std::string SystemLockMap(const std::string& path, off_t count) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        close(pipe_fds[0]);
+        const int fd = open(path.c_str(), O_RDWR);
+        std::string map(static_cast<size_t>(count), '?');
+        for (off_t at = 0; fd >= 0 && at < count; ++at) {
+            struct flock lock = {};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            lock.l_start = at;
+            lock.l_len = 1;
+            if (fcntl(fd, F_GETLK, &lock) != 0) break;
+            map[static_cast<size_t>(at)] = lock.l_type == F_UNLCK   ? '-'
+                                           : lock.l_type == F_RDLCK ? 'R'
+                                                                    : 'W';
+        }
+        const bool sent =
+            write(pipe_fds[1], map.data(), map.size()) == static_cast<ssize_t>(map.size());
+        _exit(sent ? 0 : 1);
+    }
+    close(pipe_fds[1]);
+    std::string map;
+    char chunk[4096];
+    for (ssize_t n; (n = read(pipe_fds[0], chunk, sizeof chunk)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        map.append(chunk, static_cast<size_t>(n));
+    }
+    close(pipe_fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("lock map died");
+    return map;
+}
+
 }  // namespace test_support

@@ -16,4 +16,8 @@ int ProbeRecordLock(const std::string& path, short type, off_t start, off_t len)
 // The same with flock (LOCK_SH or LOCK_EX), without waiting.
 int ProbeFlock(const std::string& path, int operation);
 
+// What a forked child finds with F_GETLK on each of the first `count` bytes of the file: 'W'
+// for a write lock, 'R' for a read lock, '-' for none.
+std::string SystemLockMap(const std::string& path, off_t count);
+
 }  // namespace test_support

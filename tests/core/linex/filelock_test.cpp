@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <map>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/linex/filelock_detail.h"
@@ -289,6 +292,118 @@ TEST_F(FileLockTest, OtherProcessesSeeTheSystemLocks) {
     EXPECT_EQ(ProbeRecordLock(path_, F_RDLCK, 100, 1), 0);
     EXPECT_EQ(ProbeRecordLock(path_, F_WRLCK, 100, 1), EAGAIN);
     EXPECT_EQ(LinuxExClose(fd), 0);
+    EXPECT_TRUE(OthersCanWrite(0, 0));
+}
+
+// The lock table as the rules state them, region by region, for comparison with the layer on
+// many regions of three descriptors.
+class ReferenceLockTable {
+public:
+    // 0 or the errno the layer must give.
+    int Lock(int fd, bool exclusive, int64_t start, int64_t len) {
+        for (const auto& [key, held] : regions_) {
+            const auto& [held_start, held_len, owner] = key;
+            (void)owner;
+            const bool overlaps = held_start < start + len && start < held_start + held_len;
+            if (overlaps && (exclusive || held.exclusive)) return EAGAIN;
+        }
+        Held& held = regions_[{start, len, fd}];
+        held.exclusive = exclusive;
+        ++held.count;
+        return 0;
+    }
+    int Unlock(int fd, int64_t start, int64_t len) {
+        const auto it = regions_.find({start, len, fd});
+        if (it == regions_.end()) return EINVAL;
+        if (--it->second.count == 0) regions_.erase(it);
+        return 0;
+    }
+    void Close(int fd) {
+        for (auto it = regions_.begin(); it != regions_.end();)
+            it = std::get<2>(it->first) == fd ? regions_.erase(it) : std::next(it);
+    }
+    // What other processes must see of the first `count` bytes (as SystemLockMap gives it).
+    std::string Map(int64_t count) const {
+        std::string map(static_cast<size_t>(count), '-');
+        for (const auto& [key, held] : regions_) {
+            const auto& [start, len, owner] = key;
+            (void)owner;
+            for (int64_t at = start; at < count && at - start < len; ++at)
+                if (held.exclusive || map[at] == '-') map[at] = held.exclusive ? 'W' : 'R';
+        }
+        return map;
+    }
+    // A held region of the descriptor, or false.
+    bool Pick(int fd, uint32_t choice, std::tuple<int64_t, int64_t, int>& region) const {
+        std::vector<std::tuple<int64_t, int64_t, int>> own;
+        for (const auto& entry : regions_)
+            if (std::get<2>(entry.first) == fd) own.push_back(entry.first);
+        if (own.empty()) return false;
+        region = own[choice % own.size()];
+        return true;
+    }
+    size_t size() const { return regions_.size(); }
+
+private:
+    struct Held {
+        bool exclusive = false;
+        int count = 0;
+    };
+    std::map<std::tuple<int64_t, int64_t, int>, Held> regions_;
+};
+
+// Random locks, repeated shared locks, exact and inexact unlocks and closes over hundreds of
+// regions: every result, and at checkpoints the system locks other processes see (the
+// subtractive unlock), match the reference table.
+TEST_F(FileLockTest, ManyRegionsFollowTheReferenceTable) {
+    constexpr int64_t kSpan = 3000;
+    std::mt19937 random(107);
+    ReferenceLockTable reference;
+    int fds[3] = {Open(), Open(), Open()};
+    size_t most = 0;
+    for (int step = 0; step < 6000; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const int slot = static_cast<int>(random() % 3);
+        const int fd = fds[slot];
+        const uint32_t action = random() % 100;
+        std::tuple<int64_t, int64_t, int> held;
+        if (action < 70) {
+            const bool exclusive = random() % 5 < 2;
+            int64_t start = random() % kSpan;
+            int64_t len = random() % 16 == 0 ? 1 + random() % 100 : 1 + random() % 3;
+            off_t asked_len = static_cast<off_t>(len);
+            if (random() % 400 == 0) {
+                // To the end of the file.
+                asked_len = 0;
+                len = INT64_MAX - start;
+            }
+            if (random() % 4 == 0 && reference.Pick(fd, random(), held)) {
+                // The same region again.
+                std::tie(start, len, std::ignore) = held;
+                asked_len = len == INT64_MAX - start ? 0 : static_cast<off_t>(len);
+            }
+            ASSERT_EQ(Lock(fd, exclusive ? F_WRLCK : F_RDLCK, start, asked_len),
+                      reference.Lock(fd, exclusive, start, len))
+                << (exclusive ? "exclusive " : "shared ") << start << "+" << len;
+        } else if (action < 99 || random() % 4 != 0) {
+            int64_t start = random() % kSpan, len = 1 + random() % 4;
+            if (random() % 5 != 0 && reference.Pick(fd, random(), held))
+                std::tie(start, len, std::ignore) = held;
+            const off_t asked_len = len == INT64_MAX - start ? 0 : static_cast<off_t>(len);
+            ASSERT_EQ(Unlock(fd, start, asked_len), reference.Unlock(fd, start, len))
+                << "unlock " << start << "+" << len;
+        } else {
+            ASSERT_EQ(LinuxExClose(fd), 0);
+            reference.Close(fd);
+            fds[slot] = Open();
+        }
+        most = std::max(most, reference.size());
+        if (step % 500 == 499) {
+            ASSERT_EQ(test_support::SystemLockMap(path_, kSpan + 10), reference.Map(kSpan + 10));
+        }
+    }
+    EXPECT_GE(most, 300u) << most;
+    for (int fd : fds) EXPECT_EQ(LinuxExClose(fd), 0);
     EXPECT_TRUE(OthersCanWrite(0, 0));
 }
 
