@@ -53,13 +53,18 @@ void MemoryFileImpl::Write(const void* buffer, uint64_t count, uint64_t& written
     if (position >= Common::kMemoryFileLimit) return;
     const uint64_t n = std::min<uint64_t>(count, Common::kMemoryFileLimit - position);
     try {
-        if (data_.size() < position + n) data_.resize(position + n);
+        if (position == data_.size()) {
+            // Appending, as nearly every writer does: no zero-filling of what is written next.
+            data_.append(static_cast<const char*>(buffer), n);
+        } else {
+            if (data_.size() < position + n) data_.resize(position + n);
+            std::memcpy(&data_[position], buffer, n);
+        }
     } catch (const std::bad_alloc&) {
         error =
             MakeFileError(kFileErrorNoMemory, COMMON_ERROR_SITE("core/file/memfile", "Write", 99));
         return;
     }
-    std::memcpy(&data_[position], buffer, n);
     position_ += static_cast<int64_t>(n);
     written = n;
 }

@@ -194,10 +194,20 @@ void AppendXmlText(std::string& buffer, std::u16string_view text, bool attribute
         AppendEscaped(buffer, text, attribute);
 }
 
+// The document is handed to the file in blocks of about this size rather than element by
+// element: a real file takes a system call per write. A short write still sets the file's
+// sticky error (the file then ignores the rest), so the result is the same either way.
+constexpr size_t kWriteBlock = 64 * 1024;
+
 void Flush(o_file& output, std::string& buffer) {
     if (buffer.empty()) return;
     ::Write(output, buffer.data(), buffer.size());
     buffer.clear();
+}
+
+// Writes the buffer once a block has gathered.
+void FlushFull(o_file& output, std::string& buffer) {
+    if (buffer.size() >= kWriteBlock) Flush(output, buffer);
 }
 
 void AppendTabs(std::string& buffer, int32_t count) {
@@ -209,8 +219,8 @@ const std::u16string& Piece(const XmlTag& element, size_t index) {
     return index < element.Text.size() ? element.Text[index] : kEmpty;
 }
 
-// `buffer` is empty on entry and on return: it collects one element's text between the writes
-// that hand it to the file before each child and at the end of the element.
+// `buffer` collects the text in document order; it is handed to the file, once it holds a
+// block, before each child and at the end of each element.
 void WriteXmlElement(const XmlTag& element, o_file& output, int32_t depth, std::string& buffer) {
     buffer += '<';
     buffer += element.Name;
@@ -218,7 +228,7 @@ void WriteXmlElement(const XmlTag& element, o_file& output, int32_t depth, std::
         buffer += ' ';
         AppendComment(buffer, Piece(element, 0));
         buffer += " -->";
-        Flush(output, buffer);
+        FlushFull(output, buffer);
         return;
     }
     for (const auto& attribute : element.Attributes) {
@@ -244,7 +254,7 @@ void WriteXmlElement(const XmlTag& element, o_file& output, int32_t depth, std::
         } else {
             buffer += indented ? " />" : "/>";
         }
-        Flush(output, buffer);
+        FlushFull(output, buffer);
         return;
     }
 
@@ -292,7 +302,7 @@ void WriteXmlElement(const XmlTag& element, o_file& output, int32_t depth, std::
             }
         }
         if (step == kChild) {
-            Flush(output, buffer);
+            FlushFull(output, buffer);
             WriteXmlElement(*element.Children[i], output, child_depth, buffer);
         }
     }
@@ -300,7 +310,7 @@ void WriteXmlElement(const XmlTag& element, o_file& output, int32_t depth, std::
     buffer += "</";
     buffer += element.Name;
     buffer += '>';
-    Flush(output, buffer);
+    FlushFull(output, buffer);
 }
 
 }  // namespace
@@ -310,12 +320,13 @@ void SaveXml(const XmlTag* root, o_file& output, uint32_t flags) {
     if (flags & XML_SAVE_BINARY) {
         WriteBinaryXml(*root, output);
     } else {
-        if (flags & XML_SAVE_BOM) ::Write(output, kByteOrderMark, sizeof kByteOrderMark - 1);
-        if (!(flags & XML_SAVE_NO_DECLARATION))
-            ::Write(output, kDeclaration, sizeof kDeclaration - 1);
         std::string buffer;
+        buffer.reserve(kWriteBlock + kWriteBlock / 4);
+        if (flags & XML_SAVE_BOM) buffer += kByteOrderMark;
+        if (!(flags & XML_SAVE_NO_DECLARATION)) buffer += kDeclaration;
         WriteXmlElement(*root, output, (flags & XML_SAVE_INDENT) ? 0 : -1, buffer);
-        ::Write(output, "\r\n", 2);
+        buffer += "\r\n";
+        Flush(output, buffer);
     }
     output.Flush();
 }

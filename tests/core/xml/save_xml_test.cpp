@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/xml/xml.h"
+#include "tests/support/real_files.h"
 #include "tests/support/test_files.h"
 #include "tests/support/xml_trees.h"
 
@@ -172,6 +173,61 @@ TEST(SaveXmlTest, WriteFailureIsLeftInTheStickyError) {
     EXPECT_EQ(output.error.GetCode(), kFileErrorDiskFull);
     EXPECT_EQ(output.data().size(), 20u);
     EXPECT_EQ(output.flushes(), 1u);
+}
+
+// A document of many elements, and the bytes it must give.
+struct LargeDocument {
+    XmlTree root;
+    std::string text;
+};
+
+LargeDocument MakeLargeDocument(int children) {
+    LargeDocument document{MakeXmlTree(new XmlTag("r")), kHead + "<r>\r\n"};
+    for (int i = 0; i < children; ++i) {
+        const std::string n = std::to_string(i);
+        XmlTag* child =
+            Append(document.root.get(), "c", u"text " + std::u16string(n.begin(), n.end()));
+        child->SetAttribute("i", std::u16string(n.begin(), n.end()));
+        document.text += "\t<c i=\"" + n + "\">text " + n + "</c>\r\n";
+    }
+    document.text += "</r>\r\n";
+    return document;
+}
+
+// The document reaches the file in a few large writes, in order.
+TEST(SaveXmlTest, LargeDocumentIsWrittenInBlocks) {
+    const LargeDocument document = MakeLargeDocument(20000);
+    test_support::RecordingOutput output;
+    SaveXml(document.root.get(), output, XML_SAVE_INDENT | XML_SAVE_BOM);
+    EXPECT_EQ(output.data(), document.text);
+    EXPECT_FALSE(output.error.Failed());
+    EXPECT_GE(output.writes(), 2u);
+    EXPECT_LE(output.writes(), document.text.size() / 32768 + 1);
+    EXPECT_EQ(output.flushes(), 1u);
+}
+
+// A write that fails inside the document, at a block's edge or in a block, is reported by
+// the file's sticky error; the file holds what came before it.
+TEST(SaveXmlTest, WriteFailureInALargeDocumentIsLeftInTheStickyError) {
+    const LargeDocument document = MakeLargeDocument(20000);
+    for (uint64_t capacity : {0u, 1u, 65536u, 65537u, 100000u, 500000u}) {
+        ASSERT_LT(capacity, document.text.size());
+        test_support::RecordingOutput output(capacity);
+        SaveXml(document.root.get(), output, XML_SAVE_INDENT | XML_SAVE_BOM);
+        EXPECT_EQ(output.error.GetCode(), kFileErrorDiskFull) << capacity;
+        EXPECT_EQ(output.data(), document.text.substr(0, capacity)) << capacity;
+        EXPECT_EQ(output.flushes(), 1u);
+    }
+}
+
+// The same through the POSIX file layer, on a device that is always full.
+TEST(SaveXmlTest, FullDiskThroughThePosixFileLayer) {
+    const LargeDocument document = MakeLargeDocument(20000);
+    std::unique_ptr<rio_dir> dev = test_support::OpenRealDir("/dev");
+    std::unique_ptr<rio_file> full(dev->OpenO(u"full", false));
+    ASSERT_NE(full, nullptr);
+    SaveXml(document.root.get(), *full, XML_SAVE_INDENT | XML_SAVE_BOM);
+    EXPECT_EQ(full->error.GetCode(), kFileErrorDiskFull);
 }
 
 // Documents that a written, read back and written again give the same bytes.
