@@ -1,5 +1,6 @@
 #include "processor/converter_utf8.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/common/safe_assert.h"
@@ -14,6 +15,28 @@ constexpr uint64_t kNonAsciiUnits4 = 0xFF80FF80FF80FF80ull;
 
 bool IsContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
+// The code point of a valid sequence at `s` whose lead byte needs `n` bytes in all, the bytes
+// being readable; -1 for an invalid, overlong or surrogate sequence or one above U+10FFFF.
+inline int32_t SequenceOf2(const uint8_t* s) {
+    if (!IsContinuation(s[1])) return -1;
+    return static_cast<int32_t>((s[0] & 0x1Fu) << 6 | (s[1] & 0x3Fu));
+}
+
+inline int32_t SequenceOf3(const uint8_t* s) {
+    const uint32_t c = (s[0] & 0x0Fu) << 12 | (s[1] & 0x3Fu) << 6 | (s[2] & 0x3Fu);
+    const bool valid =
+        IsContinuation(s[1]) & IsContinuation(s[2]) & (c >= 0x800) & ((c & 0xF800) != 0xD800);
+    return valid ? static_cast<int32_t>(c) : -1;
+}
+
+inline int32_t SequenceOf4(const uint8_t* s) {
+    const uint32_t c =
+        (s[0] & 0x07u) << 18 | (s[1] & 0x3Fu) << 12 | (s[2] & 0x3Fu) << 6 | (s[3] & 0x3Fu);
+    const bool valid = IsContinuation(s[1]) & IsContinuation(s[2]) & IsContinuation(s[3]) &
+                       (c >= 0x10000) & (c <= 0x10FFFF);
+    return valid ? static_cast<int32_t>(c) : -1;
+}
+
 // Decodes until the input is used up or `capacity` units are written; returns the units.
 size_t Decode(UChar* dst, size_t capacity, const uint8_t* src, size_t length) {
     size_t i = 0;
@@ -21,48 +44,30 @@ size_t Decode(UChar* dst, size_t capacity, const uint8_t* src, size_t length) {
     while (i < length && w < capacity) {
         const uint8_t lead = src[i];
         if (lead < 0x80) {
-            if (length - i >= 8 && capacity - w >= 8) {
-                uint64_t block;
-                std::memcpy(&block, src + i, 8);
-                if ((block & kHighBits8) == 0) {
-                    for (int k = 0; k < 8; ++k) dst[w + k] = src[i + k];
-                    i += 8;
-                    w += 8;
-                    continue;
-                }
-            }
             dst[w++] = lead;
             ++i;
             continue;
         }
         const size_t left = length - i;
         if (lead >= 0xC2 && lead <= 0xDF) {
-            if (left >= 2 && IsContinuation(src[i + 1])) {
-                dst[w++] = static_cast<UChar>((lead & 0x1Fu) << 6 | (src[i + 1] & 0x3Fu));
+            const int32_t c = left >= 2 ? SequenceOf2(src + i) : -1;
+            if (c >= 0) {
+                dst[w++] = static_cast<UChar>(c);
                 i += 2;
                 continue;
             }
         } else if (lead >= 0xE0 && lead <= 0xEF) {
-            // E0 needs A0-BF (no overlong form), ED needs 80-9F (no surrogate).
-            const uint8_t low = lead == 0xE0 ? 0xA0 : 0x80;
-            const uint8_t high = lead == 0xED ? 0x9F : 0xBF;
-            if (left >= 3 && src[i + 1] >= low && src[i + 1] <= high &&
-                IsContinuation(src[i + 2])) {
-                dst[w++] = static_cast<UChar>((lead & 0x0Fu) << 12 | (src[i + 1] & 0x3Fu) << 6 |
-                                              (src[i + 2] & 0x3Fu));
+            const int32_t c = left >= 3 ? SequenceOf3(src + i) : -1;
+            if (c >= 0) {
+                dst[w++] = static_cast<UChar>(c);
                 i += 3;
                 continue;
             }
         } else if (lead >= 0xF0 && lead <= 0xF4) {
-            // F0 needs 90-BF (no overlong form), F4 needs 80-8F (nothing above U+10FFFF).
-            const uint8_t low = lead == 0xF0 ? 0x90 : 0x80;
-            const uint8_t high = lead == 0xF4 ? 0x8F : 0xBF;
-            if (left >= 4 && src[i + 1] >= low && src[i + 1] <= high &&
-                IsContinuation(src[i + 2]) && IsContinuation(src[i + 3])) {
+            const int32_t c = left >= 4 ? SequenceOf4(src + i) : -1;
+            if (c >= 0) {
                 // A pair is written whole or not at all.
                 if (capacity - w < 2) break;
-                const uint32_t c = (lead & 0x07u) << 18 | (src[i + 1] & 0x3Fu) << 12 |
-                                   (src[i + 2] & 0x3Fu) << 6 | (src[i + 3] & 0x3Fu);
                 dst[w++] = static_cast<UChar>(0xD7C0 + (c >> 10));
                 dst[w++] = static_cast<UChar>(0xDC00 | (c & 0x3FF));
                 i += 4;
@@ -79,50 +84,104 @@ size_t Decode(UChar* dst, size_t capacity, const uint8_t* src, size_t length) {
 bool IsHighSurrogate(uint32_t unit) { return (unit & 0xFC00) == 0xD800; }
 bool IsLowSurrogate(uint32_t unit) { return (unit & 0xFC00) == 0xDC00; }
 
+// The code point at src[i] and the units it takes: a pair is one code point; a lone surrogate
+// stands for itself.
+inline uint32_t CodePointAt(const UChar* src, size_t count, size_t i, size_t& units) {
+    const uint32_t c = src[i];
+    if (IsHighSurrogate(c) && i + 1 < count && IsLowSurrogate(src[i + 1])) {
+        units = 2;
+        return (c << 10) + src[i + 1] - ((0xD800u << 10) + 0xDC00u - 0x10000u);
+    }
+    units = 1;
+    return c;
+}
+
+size_t SequenceLength(uint32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+inline void Put2(uint32_t c, uint8_t* out) {
+    out[0] = static_cast<uint8_t>(0xC0 | c >> 6);
+    out[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+}
+
+inline void Put3(uint32_t c, uint8_t* out) {
+    out[0] = static_cast<uint8_t>(0xE0 | c >> 12);
+    out[1] = static_cast<uint8_t>(0x80 | (c >> 6 & 0x3F));
+    out[2] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+}
+
+inline void Put4(uint32_t c, uint8_t* out) {
+    out[0] = static_cast<uint8_t>(0xF0 | c >> 18);
+    out[1] = static_cast<uint8_t>(0x80 | (c >> 12 & 0x3F));
+    out[2] = static_cast<uint8_t>(0x80 | (c >> 6 & 0x3F));
+    out[3] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+}
+
+// Writes the sequence of code point `c` and returns its length.
+size_t PutSequence(uint32_t c, uint8_t* out) {
+    switch (SequenceLength(c)) {
+        case 1:
+            out[0] = static_cast<uint8_t>(c);
+            return 1;
+        case 2:
+            Put2(c, out);
+            return 2;
+        case 3:
+            Put3(c, out);
+            return 3;
+        default:
+            Put4(c, out);
+            return 4;
+    }
+}
+
 // Encodes until the input is used up or the next sequence does not fit; returns the bytes.
 size_t Encode(uint8_t* dst, size_t capacity, const UChar* src, size_t count) {
-    size_t i = 0;
-    size_t w = 0;
-    while (i < count) {
-        const uint32_t c = src[i];
-        const size_t room = capacity - w;
-        if (c < 0x80) {
-            if (count - i >= 8 && room >= 8) {
-                uint64_t blocks[2];
-                std::memcpy(blocks, src + i, 16);
-                if (((blocks[0] | blocks[1]) & kNonAsciiUnits4) == 0) {
-                    for (int k = 0; k < 8; ++k) dst[w + k] = static_cast<uint8_t>(src[i + k]);
-                    i += 8;
-                    w += 8;
-                    continue;
-                }
+    const UChar* in = src;
+    const UChar* const in_end = src + count;
+    uint8_t* out = dst;
+    uint8_t* const out_end = dst + capacity;
+    while (in < in_end) {
+        // Three bytes of room per unit: every sequence that starts and ends before `block`
+        // fits without a check.
+        const UChar* const block =
+            in + std::min(static_cast<size_t>(in_end - in), static_cast<size_t>(out_end - out) / 3);
+        while (in < block) {
+            uint32_t c = *in;
+            if (c < 0x80) {
+                // Runs of ASCII in a loop of their own.
+                do {
+                    *out++ = static_cast<uint8_t>(c);
+                    if (++in == block) break;
+                    c = *in;
+                } while (c < 0x80);
+                if (in == block) break;
             }
-            if (room < 1) break;
-            dst[w++] = static_cast<uint8_t>(c);
-            ++i;
-        } else if (c < 0x800) {
-            if (room < 2) break;
-            dst[w++] = static_cast<uint8_t>(0xC0 | c >> 6);
-            dst[w++] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-            ++i;
-        } else if (IsHighSurrogate(c) && i + 1 < count && IsLowSurrogate(src[i + 1])) {
-            if (room < 4) break;
-            const uint32_t u = 0x10000 + ((c & 0x3FF) << 10 | (src[i + 1] & 0x3FFu));
-            dst[w++] = static_cast<uint8_t>(0xF0 | u >> 18);
-            dst[w++] = static_cast<uint8_t>(0x80 | (u >> 12 & 0x3F));
-            dst[w++] = static_cast<uint8_t>(0x80 | (u >> 6 & 0x3F));
-            dst[w++] = static_cast<uint8_t>(0x80 | (u & 0x3F));
-            i += 2;
-        } else {
-            // Also a lone surrogate: it keeps its three-byte form.
-            if (room < 3) break;
-            dst[w++] = static_cast<uint8_t>(0xE0 | c >> 12);
-            dst[w++] = static_cast<uint8_t>(0x80 | (c >> 6 & 0x3F));
-            dst[w++] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-            ++i;
+            if (c < 0x800) {
+                Put2(c, out);
+                out += 2;
+                ++in;
+            } else if (c < 0xD800 || c > 0xDBFF || in + 1 == in_end || !IsLowSurrogate(in[1])) {
+                // Also a lone surrogate: it keeps its three-byte form.
+                Put3(c, out);
+                out += 3;
+                ++in;
+            } else if (in + 1 < block) {
+                Put4((c << 10) + in[1] - ((0xD800u << 10) + 0xDC00u - 0x10000u), out);
+                out += 4;
+                in += 2;
+            } else {
+                break;  // a pair across the end of the block
+            }
         }
+        if (in == in_end) break;
+        // The next sequence is checked against the room that is left.
+        size_t units = 1;
+        const uint32_t c = CodePointAt(src, count, static_cast<size_t>(in - src), units);
+        if (static_cast<size_t>(out_end - out) < SequenceLength(c)) break;
+        out += PutSequence(c, out);
+        in += units;
     }
-    return w;
+    return static_cast<size_t>(out - dst);
 }
 
 }  // namespace
