@@ -1,17 +1,15 @@
 #include "processor/converter_utf8.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/common/safe_assert.h"
+#include "processor/converter_strings.h"
 
 namespace Processor {
 
 namespace {
 
 constexpr char kSourceFile[] = "processor/converter_utf8";
-constexpr uint64_t kHighBits8 = 0x8080808080808080ull;
-constexpr uint64_t kNonAsciiUnits4 = 0xFF80FF80FF80FF80ull;
 
 bool IsContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
@@ -200,18 +198,8 @@ uint32_t ConverterUTF8::BytesToUnicode(UChar* dst, size_t dstCount, const char* 
 }
 
 int32_t ConverterUTF8::BytesToString(String& out, const char* src, int32_t srcLen) {
-    const size_t length = srcLen >= 0 ? static_cast<size_t>(srcLen) : src ? std::strlen(src) : 0;
-    const int32_t before = out.length();
-    if (length == 0) return before;
     // Every byte gives at most one unit (four bytes give two).
-    const int64_t needed = static_cast<int64_t>(before) + static_cast<int64_t>(length);
-    if (needed > INT32_MAX) return before;
-    UChar* buffer = out.getBuffer(static_cast<int32_t>(needed));
-    if (buffer == nullptr) return before;
-    const size_t written =
-        Decode(buffer + before, length, reinterpret_cast<const uint8_t*>(src), length);
-    out.releaseBuffer(before + static_cast<int32_t>(written));
-    return out.length();
+    return AppendDecodedBytes(*this, out, src, srcLen, [](size_t length) { return length; });
 }
 
 uint32_t ConverterUTF8::UnicodeToBytes(char* dst, size_t dstLen, const UChar* src,
@@ -223,10 +211,7 @@ uint32_t ConverterUTF8::UnicodeToBytes(char* dst, size_t dstLen, const UChar* sr
 }
 
 int32_t ConverterUTF8::StringToBytes(char* dst, int32_t dstLen, const String& text) {
-    const UChar* buffer = text.getBuffer();
-    if (buffer == nullptr || dstLen < 0) return 0;
-    return static_cast<int32_t>(UnicodeToBytes(dst, static_cast<size_t>(dstLen), buffer,
-                                               static_cast<size_t>(text.length())));
+    return EncodeStringBuffer(*this, dst, dstLen, text);
 }
 
 bool ConverterUTF8::SetErrorMode(int32_t) { return false; }
