@@ -18,6 +18,20 @@ void Append32(std::string& out, uint32_t v) {
     Append16(out, static_cast<uint16_t>(v >> 16));
 }
 
+// Without zip64 every count, length, size and offset must fit its field: a value that would
+// wrap is refused, since the archive would then read as another one.
+uint16_t Field16(size_t value, const char* what) {
+    if (value > 0xFFFF)
+        throw std::length_error(std::string("zip without zip64: too large: ") + what);
+    return static_cast<uint16_t>(value);
+}
+
+uint32_t Field32(size_t value, const char* what) {
+    if (value > 0xFFFFFFFFu)
+        throw std::length_error(std::string("zip without zip64: too large: ") + what);
+    return static_cast<uint32_t>(value);
+}
+
 }  // namespace
 
 std::string Deflate(const std::string& data, int level) {
@@ -45,12 +59,18 @@ std::string BuildZip(const std::vector<ZipMember>& members, const std::string& c
                      ZipLayout* layout) {
     ZipLayout where;
     std::string out, central;
+    const uint16_t count = Field16(members.size(), "member count");
     for (const ZipMember& m : members) {
+        const uint32_t size = Field32(m.data.size(), "size");
         const std::string body = m.method == 8 ? Deflate(m.data, m.level) : m.data;
+        const uint32_t compressed = Field32(body.size(), "compressed size");
         const uint32_t crc = Crc32(m.data);
         const bool descriptor = (m.flags & 8) != 0;
+        const uint16_t name_length = Field16(m.name.size(), "name");
+        const uint16_t extra_length = Field16(m.extra.size(), "extra field");
+        const uint16_t comment_length = Field16(m.comment.size(), "member comment");
         where.local_headers.push_back(out.size());
-        const auto local = static_cast<uint32_t>(out.size());
+        const uint32_t local = Field32(out.size(), "local header offset");
         Append32(out, 0x04034B50);
         Append16(out, 20);
         Append16(out, m.flags);
@@ -58,18 +78,18 @@ std::string BuildZip(const std::vector<ZipMember>& members, const std::string& c
         Append16(out, m.dos_time);
         Append16(out, m.dos_date);
         Append32(out, descriptor ? 0 : crc);
-        Append32(out, descriptor ? 0 : static_cast<uint32_t>(body.size()));
-        Append32(out, descriptor ? 0 : static_cast<uint32_t>(m.data.size()));
-        Append16(out, static_cast<uint16_t>(m.name.size()));
-        Append16(out, static_cast<uint16_t>(m.extra.size()));
+        Append32(out, descriptor ? 0 : compressed);
+        Append32(out, descriptor ? 0 : size);
+        Append16(out, name_length);
+        Append16(out, extra_length);
         out += m.name + m.extra;
         where.data.push_back(out.size());
         out += body;
         if (descriptor) {
             Append32(out, 0x08074B50);
             Append32(out, crc);
-            Append32(out, static_cast<uint32_t>(body.size()));
-            Append32(out, static_cast<uint32_t>(m.data.size()));
+            Append32(out, compressed);
+            Append32(out, size);
         }
 
         Append32(central, 0x02014B50);
@@ -80,11 +100,11 @@ std::string BuildZip(const std::vector<ZipMember>& members, const std::string& c
         Append16(central, m.dos_time);
         Append16(central, m.dos_date);
         Append32(central, crc);
-        Append32(central, static_cast<uint32_t>(body.size()));
-        Append32(central, static_cast<uint32_t>(m.data.size()));
-        Append16(central, static_cast<uint16_t>(m.name.size()));
-        Append16(central, static_cast<uint16_t>(m.extra.size()));
-        Append16(central, static_cast<uint16_t>(m.comment.size()));
+        Append32(central, compressed);
+        Append32(central, size);
+        Append16(central, name_length);
+        Append16(central, extra_length);
+        Append16(central, comment_length);
         Append16(central, 0);  // disk
         Append16(central, 0);  // internal attributes
         const bool dir = !m.name.empty() && m.name.back() == '/';
@@ -103,11 +123,11 @@ std::string BuildZip(const std::vector<ZipMember>& members, const std::string& c
     Append32(out, 0x06054B50);
     Append16(out, 0);
     Append16(out, 0);
-    Append16(out, static_cast<uint16_t>(members.size()));
-    Append16(out, static_cast<uint16_t>(members.size()));
-    Append32(out, static_cast<uint32_t>(central.size()));
-    Append32(out, static_cast<uint32_t>(where.central_directory));
-    Append16(out, static_cast<uint16_t>(comment.size()));
+    Append16(out, count);
+    Append16(out, count);
+    Append32(out, Field32(central.size(), "central directory"));
+    Append32(out, Field32(where.central_directory, "central directory offset"));
+    Append16(out, Field16(comment.size(), "archive comment"));
     out += comment;
     if (layout) *layout = where;
     return out;
