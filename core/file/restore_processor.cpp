@@ -13,6 +13,8 @@ namespace RestoreHelpers {
 
 namespace {
 
+constexpr uint32_t kSetIdBits = 06000;  // set-user-id and set-group-id
+
 Common::Error Corrupted(const Common::ErrorSite& site) {
     return MakeFileError(kFileErrorCorrupted, site);
 }
@@ -185,14 +187,34 @@ Common::Error CommonRestoreChunkProcessor::DoRestore(const BackupRequest& reques
         }
     }
     if (!target.Created() && !target.MayCreateFile()) return target.pending;
-    if (attributes_ != -1 && !target.pending.Failed())
+    // The metadata steps do not depend on one another: each runs even when an earlier one
+    // failed, so that an item the callback accepts as it is carries everything that could be
+    // applied. The first failure is the one reported.
+    Common::Error first_failure;
+    auto keep_first_failure = [&] {
+        if (!first_failure.Failed()) first_failure = target.pending;
+        target.pending = Common::Error();
+    };
+    if (attributes_ != -1) {
         target.SetDOSAttributes(static_cast<uint32_t>(attributes_));
-    if (last_write_time_ != 0 || creation_time_ != 0)
+        keep_first_failure();
+    }
+    if (last_write_time_ != 0 || creation_time_ != 0) {
         target.SetTimes(last_write_time_, creation_time_);
-    if (unix_.size < kUnixRecordHeaderSize) return target.pending;
-    if (!target.pending.Failed()) target.SetOwner(unix_.uid, unix_.gid);
-    if (!target.pending.Failed()) target.SetPermissions(unix_.mode);
-    if (!target.pending.Failed()) return Common::Error();
+        keep_first_failure();
+    }
+    if (unix_.size >= kUnixRecordHeaderSize) {
+        target.SetOwner(unix_.uid, unix_.gid);
+        uint32_t mode = unix_.mode;
+        // Set-id bits belong to the owner the record names, not to whoever owns the item when
+        // that owner could not be set.
+        if (target.pending.Failed() && mode != kUnixNotAvailable) mode &= ~kSetIdBits;
+        keep_first_failure();
+        target.SetPermissions(mode);
+        keep_first_failure();
+    }
+    target.pending = first_failure;
+    if (unix_.size < kUnixRecordHeaderSize || !target.pending.Failed()) return target.pending;
     switch (Ask4SecurityWriting(request)) {
         case 2:
             // The item is accepted as it is: the cleanup must keep it.
