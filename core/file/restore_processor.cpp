@@ -8,6 +8,7 @@
 
 #include "core/common/safe_assert.h"
 #include "core/file/backup_detail.h"
+#include "core/file/restore_pieces.h"
 
 namespace RestoreHelpers {
 
@@ -17,6 +18,20 @@ constexpr uint32_t kSetIdBits = 06000;  // set-user-id and set-group-id
 
 Common::Error Corrupted(const Common::ErrorSite& site) {
     return MakeFileError(kFileErrorCorrupted, site);
+}
+
+// Reads the records of `size` bytes of a stream that holds one or more, calling `each` after
+// each one until the stream ends or `each` returns false. The first record must be there
+// whole, as must any record begun. The result is the reader's error.
+template <typename Each>
+Common::Error ForEachRecord(si_file& reader, unsigned char* record, uint64_t size, Each each) {
+    if (!Read(reader, record, size)) return reader.TakeError();
+    while (each()) {
+        uint64_t read = 0;
+        reader.Read(record, 1, read);
+        if (read == 0 || !Read(reader, record + 1, size - 1)) break;
+    }
+    return reader.TakeError();
 }
 
 }  // namespace
@@ -31,10 +46,19 @@ Common::Error CommonRestoreChunkProcessor::ProcessWinntStream(si_file& /*reader*
                          COMMON_ERROR_SITE(kBackupSource, "ProcessWinntStream", 1328));
 }
 
-Common::Error CommonRestoreChunkProcessor::ProcessUnixEntry(si_file& reader) {
-    RestoreTarget& target = *target_;
+Common::Error CommonRestoreChunkProcessor::ProcessUnixEntries(si_file& reader) {
     unsigned char header[kUnixRecordHeaderSize];
-    if (!Read(reader, header, sizeof header)) return reader.TakeError();
+    Common::Error result;
+    Common::Error read = ForEachRecord(reader, header, sizeof header, [&] {
+        result = ProcessUnixEntry(reader, header);
+        return !result.Failed() && !target_->pending.Failed();
+    });
+    return result.Failed() ? result : read;
+}
+
+Common::Error CommonRestoreChunkProcessor::ProcessUnixEntry(si_file& reader,
+                                                            const unsigned char* header) {
+    RestoreTarget& target = *target_;
     unix_.size = LoadLittleEndian<uint32_t>(header);
     unix_.kind = LoadLittleEndian<uint32_t>(header + 4);
     unix_.uid = LoadLittleEndian<uint32_t>(header + 8);
@@ -100,10 +124,11 @@ Common::Error CommonRestoreChunkProcessor::ProcessChunk(uint8_t kind, si_file*& 
     switch (kind) {
         case kStreamAttributes: {
             unsigned char bytes[4];
-            if (!Read(*reader, bytes, sizeof bytes)) return reader->TakeError();
-            attributes_ = static_cast<int32_t>(LoadLittleEndian<uint32_t>(bytes));
-            if ((attributes_ & kDosAttributeDirectory) != 0) target.MayCreateDir();
-            return Common::Error();
+            return ForEachRecord(*reader, bytes, sizeof bytes, [&] {
+                attributes_ = static_cast<int32_t>(LoadLittleEndian<uint32_t>(bytes));
+                if ((attributes_ & kDosAttributeDirectory) != 0) target.MayCreateDir();
+                return !target.pending.Failed();
+            });
         }
         case kStreamWindowsBackup:
         case kStreamData: {
@@ -136,13 +161,14 @@ Common::Error CommonRestoreChunkProcessor::ProcessChunk(uint8_t kind, si_file*& 
         case kStreamTimes: {
             if ((request.flags & kBackupIgnoreTimes) != 0) return Common::Error();
             unsigned char bytes[16];
-            if (!Read(*reader, bytes, sizeof bytes)) return reader->TakeError();
-            last_write_time_ = LoadLittleEndian<uint64_t>(bytes);
-            creation_time_ = LoadLittleEndian<uint64_t>(bytes + 8);
-            return Common::Error();
+            return ForEachRecord(*reader, bytes, sizeof bytes, [&] {
+                last_write_time_ = LoadLittleEndian<uint64_t>(bytes);
+                creation_time_ = LoadLittleEndian<uint64_t>(bytes + 8);
+                return true;
+            });
         }
         case kStreamUnixEntry:
-            return ProcessUnixEntry(*reader);
+            return ProcessUnixEntries(*reader);
         default:
             return Common::Error();
     }
@@ -169,6 +195,7 @@ Common::Error CommonRestoreChunkProcessor::DoRestore(const BackupRequest& reques
             MakeFileError(kFileErrorRead, COMMON_ERROR_SITE(kBackupSource, "DoRestore", 1130));
         return target.pending;
     }
+    RestoreStreams streams(*request.source);
     for (;;) {
         if (target.pending.Failed()) return target.pending;
         if (IsBackupCanceled(request.callback)) {
@@ -177,7 +204,7 @@ Common::Error CommonRestoreChunkProcessor::DoRestore(const BackupRequest& reques
             return target.pending;
         }
         uint8_t kind = 0;
-        si_file* reader = request.source->NextChunk(kind);
+        si_file* reader = streams.NextStream(kind);
         if (reader == nullptr) break;
         Common::Error result = ProcessChunk(kind, reader, request);
         delete reader;

@@ -18,6 +18,8 @@
 #include "tests/support/assert_capture.h"
 #include "tests/support/backup_streams.h"
 #include "tests/support/error_expect.h"
+#include "tests/support/faulty_file.h"
+#include "tests/support/memory_zip.h"
 #include "tests/support/real_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -105,8 +107,9 @@ TEST_F(PosixRestoreTest, FileTakesDataTimesOwnerAndPermissions) {
     EXPECT_EQ(data.st_mode, S_IFREG | 0640);
     EXPECT_EQ(data.st_uid, 1234u);
     EXPECT_EQ(data.st_gid, 5678u);
-    // Progress reports the size of each piece written, not a running total.
-    EXPECT_EQ(callback.progress, (std::vector<uint64_t>{5, 16384, 20000 - 16384}));
+    // Progress reports the size of each block written, not a running total; the two pieces
+    // are one stream.
+    EXPECT_EQ(callback.progress, (std::vector<uint64_t>{16384, 20005 - 16384}));
     EXPECT_TRUE(callback.asked_errors.empty());
 }
 
@@ -261,6 +264,77 @@ TEST_F(PosixRestoreTest, WindowsBackupStreamsLeaveHolesWhereTheyHaveNoData) {
     EXPECT_EQ(Content(), expected);
 }
 
+TEST_F(PosixRestoreTest, AWindowsStreamInOnePiecePerRecordGivesTheSameFile) {
+    const std::string a(5000, 'a');
+    const std::string b(20000, 'b');  // more than one block of the copy
+    const std::vector<std::string> records = {
+        WinntRecord(3, "security"), WinntRecord(1, ""),
+        SparseBlock(1 << 20, a),    SparseBlock(9 << 20, b),
+        SparseBlock(10 << 20, ""),  WinntRecord(1, "named", std::string("n\0", 2)),
+    };
+    std::string expected(10 << 20, '\0');
+    expected.replace(1 << 20, a.size(), a);
+    expected.replace(9 << 20, b.size(), b);
+    Pieces whole{{kStreamWindowsBackup, ""}};
+    Pieces per_record;
+    for (const std::string& record : records) {
+        whole[0].second += record;
+        per_record.emplace_back(kStreamWindowsBackup, record);
+    }
+    for (const Pieces& pieces : {whole, per_record}) {
+        SCOPED_TRACE(pieces.size());
+        ASSERT_FALSE(Restore(pieces).Failed());
+        struct stat data;
+        ASSERT_TRUE(Stat(data));
+        EXPECT_EQ(data.st_size, 10 << 20);
+        // The holes stay holes.
+        EXPECT_LT(data.st_blocks * 512, 1 << 20);
+        EXPECT_TRUE(Content() == expected);
+        ASSERT_EQ(unlink(item.c_str()), 0);
+    }
+}
+
+TEST_F(PosixRestoreTest, AWindowsStreamCutAnywhereGivesTheSameFile) {
+    const std::string stream = WinntRecord(3, "s") + WinntRecord(1, "head") +
+                               SparseBlock(1000, std::string(30, 'a')) +
+                               WinntRecord(1, "n", std::string("n\0", 2)) +
+                               SparseBlock(3000, std::string(10, 'b')) + SparseBlock(4096, "");
+    ASSERT_FALSE(Restore({{kStreamWindowsBackup, stream}}).Failed());
+    const std::string expected = Content();
+    ASSERT_EQ(expected.size(), 4096u);
+    ASSERT_EQ(unlink(item.c_str()), 0);
+
+    std::vector<Pieces> splits = {test_support::CutStream(kStreamWindowsBackup, stream, 1),
+                                  test_support::CutStream(kStreamWindowsBackup, stream, 3)};
+    for (size_t cut = 1; cut < stream.size(); ++cut)
+        splits.push_back(test_support::CutStream(kStreamWindowsBackup, stream, {cut}));
+    for (const Pieces& pieces : splits) {
+        SCOPED_TRACE(pieces[0].second.size());
+        ASSERT_FALSE(Restore(pieces).Failed());
+        EXPECT_TRUE(Content() == expected);
+        ASSERT_EQ(unlink(item.c_str()), 0);
+    }
+}
+
+TEST_F(PosixRestoreTest, APieceThatCannotBeReadFailsItsStream) {
+    // The second piece of the data stream fails on its first read.
+    class Source : public RestoreSource {
+    public:
+        si_file* NextChunk(uint8_t& kind) override {
+            kind = kStreamData;
+            if (++handed_out == 1) return test_support::MemoryFileWith("first");
+            if (handed_out > 2) return nullptr;
+            auto* file = new test_support::FaultyFile("second");
+            file->FailRead(1);
+            return file;
+        }
+        int handed_out = 0;
+    } source;
+    EXPECT_TRUE(ErrorIs(Restore(&source, nullptr, 0), {0x40001, 2257, "faulty_file", "Read", 1}));
+    EXPECT_EQ(source.handed_out, 2);
+    EXPECT_FALSE(ItemExists());
+}
+
 TEST_F(PosixRestoreTest, WindowsBackupStreamsSkipOtherRecords) {
     ScriptedCallback callback;
     ASSERT_FALSE(
@@ -376,7 +450,7 @@ TEST_F(PosixRestoreTest, CancelRemovesACreatedFileButNotADirectory) {
         bool directory_stays;
     };
     const Case cases[] = {
-        // Checks: the loop before each piece; the copy before each read and before each write.
+        // Checks: the loop before each stream; the copy before each read and before each write.
         {5,
          {{kStreamData, "abc"}, {kStreamData, "def"}},
          {0x4000F, 2209, kBackup, "DoRestore", 1139},
