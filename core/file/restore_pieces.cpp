@@ -48,7 +48,8 @@ private:
 };
 
 si_file* RestoreStreams::NextStream(uint8_t& kind) {
-    while (stream_open_ && NextPiece() != nullptr) {
+    // What the reader of the previous stream left unread is dropped.
+    while (NextPiece() != nullptr) {
     }
     Fetch();
     if (ahead_ == nullptr) return nullptr;
