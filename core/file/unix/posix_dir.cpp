@@ -4,9 +4,11 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/common/module_path.h"
 #include "core/file/unix/file_name.h"
@@ -16,11 +18,17 @@
 
 namespace {
 
-// The working directory at the first call, kept for the rest of the process.
+// The working directory at the first call, kept for the rest of the process. Apart from a
+// buffer too short for a long path, getcwd fails only for a working directory that was removed
+// and has no path any more: the root stands in for it.
 const std::string& SavedWorkingDirectory() {
     static const std::string saved = [] {
-        char buffer[4096] = {};
-        return std::string(getcwd(buffer, sizeof buffer) != nullptr ? buffer : "/");
+        std::vector<char> buffer(4096);
+        while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+            if (errno != ERANGE) return std::string("/");
+            buffer.resize(buffer.size() * 2);
+        }
+        return std::string(buffer.data());
     }();
     return saved;
 }

@@ -508,6 +508,16 @@ TEST(OpenCurrentDirTest, KeepsTheFirstWorkingDirectory) {
                                       options);
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, "/\n");
+
+    // A working directory longer than a page is read whole, not replaced by the root.
+    options.working_dir = tmp.path();
+    result =
+        test_support::RunProgram(test_support::HelperPath("posix_dir_helper"), {"deep"}, options);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const size_t newline = result.out.find('\n');
+    ASSERT_NE(newline, std::string::npos);
+    EXPECT_GT(newline, 4096u);
+    EXPECT_EQ(result.out.substr(0, newline + 1), result.out.substr(newline + 1));
 }
 
 }  // namespace
