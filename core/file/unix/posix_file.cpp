@@ -265,7 +265,8 @@ posix_file* posix_dir::Open(const std::string& path, int flags, bool custom_lock
         signal(SIGXFSZ, SIG_IGN);
         g_sigxfsz_ignored.store(true, std::memory_order_relaxed);
     }
-    const int fd = LinuxEx::GetDescriptor(path.c_str(), flags, mode);
+    // Close-on-exec from birth; the flag is set again below for a descriptor of the pool.
+    const int fd = LinuxEx::GetDescriptor(path.c_str(), flags | O_CLOEXEC, mode);
     if (fd == -1) {
         error = MakePosixError(kFileErrorOpen, 2251, path.c_str(), nullptr,
                                COMMON_ERROR_SITE(kPosixSource, "Open", 679));
