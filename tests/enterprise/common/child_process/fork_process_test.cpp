@@ -59,6 +59,16 @@ std::string ReadAll(int descriptor) {
     return text;
 }
 
+// Starts the context's child, whose standard output is a pipe, and reads it to its end.
+std::string OutputOf(ForkContext& context) {
+    const int pid = ForkProcess(context);
+    const int output = context.TakeParentEnd(1);
+    std::string text = ReadAll(output);
+    close(output);
+    waitpid(pid, nullptr, 0);
+    return text;
+}
+
 bool NoChildLeft() { return waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD; }
 
 TEST(ForkProcessTest, FailuresInTheChildNameTheirStepAndLeaveNothingBehind) {
@@ -214,11 +224,7 @@ TEST(ForkProcessTest, AnOutputFileIsNeverWrittenThroughALinkInItsPlace) {
     ForkContext context(Helper({"cat"}), {}, {});
     context.SetPath(0, MakeStringPair(Wide(planted)));
     context.SetPipe(1);
-    const int pid = ForkProcess(context);
-    const int output = context.TakeParentEnd(1);
-    EXPECT_EQ(ReadAll(output), "root's own");
-    close(output);
-    waitpid(pid, nullptr, 0);
+    EXPECT_EQ(OutputOf(context), "root's own");
 }
 
 TEST(ForkProcessTest, TheInstallersPipeEndsAreCloseOnExec) {
@@ -268,11 +274,7 @@ TEST(ForkProcessTest, EnvironmentEntriesAreSetOnTopAndTheirPathIsSearched) {
     }
     ForkContext context(Arguments({"only-here", "x"}), {}, environment);
     context.SetPipe(1);
-    const int pid = ForkProcess(context);
-    const int output = context.TakeParentEnd(1);
-    EXPECT_EQ(ReadAll(output), "VELTRAN_TEST_INHERITED=kept\nVELTRAN_TEST_ADDED=new value\n");
-    close(output);
-    waitpid(pid, nullptr, 0);
+    EXPECT_EQ(OutputOf(context), "VELTRAN_TEST_INHERITED=kept\nVELTRAN_TEST_ADDED=new value\n");
     unsetenv("VELTRAN_TEST_INHERITED");
     unsetenv("VELTRAN_TEST_ADDED");
     ASSERT_EQ(folder.Calls("only-here").size(), 1u);
@@ -288,11 +290,7 @@ TEST(ForkProcessTest, TheErrorReportFileNeverReachesAChild) {
         environment[kName] = {MakeStringPair(Wide(kName)), MakeStringPair(u"/tmp/asked-for")};
         ForkContext context(Helper({std::string("env:") + kName}), {}, environment);
         context.SetPipe(1);
-        const int pid = ForkProcess(context);
-        const int output = context.TakeParentEnd(1);
-        EXPECT_EQ(ReadAll(output), std::string(kName) + " unset\n");
-        close(output);
-        waitpid(pid, nullptr, 0);
+        EXPECT_EQ(OutputOf(context), std::string(kName) + " unset\n");
         unsetenv(kName);
     }
 }
