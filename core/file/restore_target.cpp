@@ -43,7 +43,7 @@ bool RestoreTarget::IsExistingDirectory() {
     if (dir == nullptr) return false;
     std::unique_ptr<i_dir::iterator> it(dir->GetIterator(name_.c_str()));
     const bool directory = it != nullptr && it->GetKind() == kEntryDirectory;
-    dir->TakeError();
+    static_cast<void>(dir->TakeError());  // an entry that cannot be examined is no directory
     return directory;
 }
 

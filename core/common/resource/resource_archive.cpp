@@ -42,7 +42,8 @@ ri_file* OpenTrustedDatFile(rio_dir& dir, const char16_t* dat_path, const char16
         if (!S_ISREG(data.st_mode) || (data.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
         return data.st_uid == 0 || (program_owner != kNoOwner && data.st_uid == program_owner);
     });
-    dir.TakeError();
+    // A missing or untrusted ".dat" is no failure: the program's own archive serves then.
+    static_cast<void>(dir.TakeError());
     return file;
 }
 

@@ -152,7 +152,8 @@ TEST_F(PosixBackupTest, AnEntrySwappedAfterItsListingIsNotReadInstead) {
             const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (with_data < 50 && std::chrono::steady_clock::now() < end) {
                 RecordingBackupSink sink;
-                Backup(u"file", &sink);
+                // Refused whenever the entry is not the one listed: only the data counts.
+                static_cast<void>(Backup(u"file", &sink));
                 if (const RecordedStream* data = sink.Find(kStreamData)) {
                     EXPECT_EQ(data->Bytes(), "ordinary");
                     ++with_data;
