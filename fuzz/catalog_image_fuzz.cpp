@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/byte_order.h"
 #include "core/common/catalog_image_check.h"
 #include "core/common/messages.h"
 
@@ -23,10 +24,6 @@ constexpr size_t kTableEnd = 8 + 4 * size_t{Common::kMessageCount};
 // The build's list of 8-bit messages; every other text is UTF-16.
 constexpr uint32_t kNarrowMessages[] = {VELTRAN_NARROW_MESSAGE_LIST};
 constexpr size_t kMaxOverrides = 16;
-
-void Store32(std::vector<unsigned char>& image, size_t at, uint32_t value) {
-    std::memcpy(&image[at], &value, 4);
-}
 
 std::vector<unsigned char> BuildImage(const uint8_t* data, size_t size) {
     const uint8_t flags = data[0];
@@ -40,15 +37,16 @@ std::vector<unsigned char> BuildImage(const uint8_t* data, size_t size) {
     std::vector<unsigned char> image(kTableEnd, 0);
     image.insert(image.end(), data + 4 * overrides, data + size);
     for (uint32_t number = 0; number < Common::kMessageCount; ++number)
-        Store32(image, 8 + 4 * size_t{number}, static_cast<uint32_t>(kTableEnd - 8 - 4 * number));
+        Common::StoreLe32(image.data() + 8 + 4 * size_t{number},
+                          static_cast<uint32_t>(kTableEnd - 8 - 4 * number));
     for (size_t i = 0; i < overrides; ++i) {
-        const uint32_t number = (data[4 * i] | data[4 * i + 1] << 8) % Common::kMessageCount;
+        const uint32_t number = Common::LoadLe16(data + 4 * i) % Common::kMessageCount;
         const size_t entry = 8 + 4 * size_t{number};
-        const uint32_t offset = data[4 * i + 2] | data[4 * i + 3] << 8;
-        Store32(image, entry, static_cast<uint32_t>(kTableEnd + offset - entry));
+        const uint32_t offset = Common::LoadLe16(data + 4 * i + 2);
+        Common::StoreLe32(image.data() + entry, static_cast<uint32_t>(kTableEnd + offset - entry));
     }
-    Store32(image, 0, static_cast<uint32_t>(image.size() + ((flags & 2) ? 1 : 0)));
-    Store32(image, 4, Common::kCatalogCountWord + ((flags & 4) ? 1 : 0));
+    Common::StoreLe32(image.data(), static_cast<uint32_t>(image.size() + ((flags & 2) ? 1 : 0)));
+    Common::StoreLe32(image.data() + 4, Common::kCatalogCountWord + ((flags & 4) ? 1 : 0));
     return image;
 }
 
