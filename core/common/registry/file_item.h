@@ -29,7 +29,6 @@ public:
     }
 
     const std::u16string& GetName() const { return name_; }
-    FileAccessor& GetAccessor() { return *accessor_; }
     FileDocuments& GetDocuments() { return documents_; }
     bool IsRemoved() const { return removed_; }
 

@@ -55,6 +55,10 @@ Error GetNode(NodeIterator& iterator, std::shared_ptr<Node>& child) {
     if (node.GetItem() == nullptr)
         return MakeRegistryError(kRegistryErrorDeletedItems,
                                  COMMON_ERROR_SITE(kSource, "GetNode", 56));
+    // Past the end the entry's id would be that of an entry with the empty name.
+    if (!iterator.entries_->IsValid())
+        return MakeRegistryError(kRegistryErrorDeletedEntry,
+                                 COMMON_ERROR_SITE(kSource, "GetNode", 60));
     std::shared_ptr<Node> loaded;
     Error error = LoadChild(iterator.node_, *iterator.entries_, loaded);
     if (error.Failed()) return error;
@@ -93,6 +97,7 @@ Error Delete(NodeIterator& iterator) {
         return MakeRegistryError(kRegistryErrorDeletedItems,
                                  COMMON_ERROR_SITE(kSource, "Delete", 95));
     ItemIterator& entries = *iterator.entries_;
+    if (!entries.IsValid()) return entries.Delete();
     const std::shared_ptr<Node> child =
         parent.GetChild(ChildId(entries.IsValue() ? VALUE : KEY, entries.GetName()));
     if (child != nullptr) {

@@ -3,8 +3,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -17,41 +15,6 @@
 namespace {
 
 using Common::Registry::MakeFileAccessor;
-
-// A child process that holds an exclusive lock on byte 0 of `path` for `hold_ms`; the
-// constructor returns once the lock is held.
-class LockHolder {
-public:
-    LockHolder(const std::string& path, int hold_ms) {
-        int ready[2];
-        if (pipe(ready) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            const int fd = open(path.c_str(), O_RDWR);
-            struct flock lock = {};
-            lock.l_type = F_WRLCK;
-            lock.l_whence = SEEK_SET;
-            lock.l_len = 1;
-            if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0) _exit(1);
-            if (write(ready[1], "x", 1) != 1) _exit(1);
-            usleep(hold_ms * 1000);
-            _exit(0);
-        }
-        close(ready[1]);
-        char byte = 0;
-        locked_ = read(ready[0], &byte, 1) == 1;
-        close(ready[0]);
-    }
-    ~LockHolder() {
-        int status = 0;
-        if (pid_ > 0) waitpid(pid_, &status, 0);
-    }
-    bool locked() const { return locked_; }
-
-private:
-    pid_t pid_ = -1;
-    bool locked_ = false;
-};
 
 TEST(FileAccessorTest, OpenForReadHoldsASharedLockOnTheFirstByte) {
     test_support::TempDir dir;
@@ -73,11 +36,12 @@ TEST(FileAccessorTest, OpenForReadWaitsForASaver) {
     const std::string path = dir.WriteFile("Global.config", "data");
     auto accessor = MakeFileAccessor(test_support::OpenRealDir(dir.path()), u"Global.config");
     const auto start = std::chrono::steady_clock::now();
-    LockHolder holder(path, 300);
-    ASSERT_TRUE(holder.locked());
+    const pid_t saver = test_support::HoldRecordLockInChild(path, 0, 1, 300);
+    ASSERT_GT(saver, 0);
     std::unique_ptr<ri_file> file;
     ASSERT_FALSE(accessor->OpenForRead(file).Failed());
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    EXPECT_TRUE(test_support::ReapChild(saver));
     EXPECT_EQ(test_support::ReadToEnd(*file), "data");
 }
 

@@ -172,6 +172,24 @@ TEST_F(NodeIteratorTest, AnEntryWhoseOpenNodeWasRemovedCannotBeReached) {
     EXPECT_EQ(Names(global), std::vector<std::string>{"k:d"});
 }
 
+TEST_F(NodeIteratorTest, PastTheEndNothingIsOpenedOrDeleted) {
+    machine_.WriteFile("Global.config", "<registry name=\"Global\"><key/></registry>");
+    const NodePtr global = OpenGlobal();
+    const NodePtr empty = Open(u"", KEY, global);
+    ASSERT_NE(empty, nullptr);
+    auto listing = OpenNodeIterator(global);
+    listing->Next();
+    ASSERT_FALSE(listing->IsValid());
+    NodePtr node;
+    EXPECT_TRUE(
+        test_support::ErrorIs(GetNode(*listing, node), {0xBE0065, 3727, kSource, "GetNode", 60}));
+    EXPECT_EQ(node, nullptr);
+    EXPECT_TRUE(test_support::ErrorIs(
+        Delete(*listing), {0xBE0068, 3728, "core/common/registry/tag_item", "Delete", 47}));
+    EXPECT_NE(empty->GetItem(), nullptr);
+    EXPECT_EQ(Names(global), std::vector<std::string>{"k:"});
+}
+
 TEST_F(NodeIteratorTest, DeletingATopLevelKeyRemovesItsFile) {
     machine_.WriteFile("Global.config", "<registry name=\"Global\"><key name=\"k\"/></registry>");
     machine_.WriteFile("Other.config", "<registry name=\"Other\"/>");
