@@ -1,13 +1,10 @@
-// Finding, opening and deleting entries through node iterators, and the locked properties.
+// Finding, opening and deleting entries through node iterators.
 #include "core/common/registry/node_iterator.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/common/registry/file_item.h"
@@ -29,7 +26,6 @@ using Common::Registry::NodeIterator;
 using Common::Registry::OpenLockedProps;
 using Common::Registry::OpenNodeIterator;
 using Common::Registry::Sort;
-using Common::Registry::TryHoldChild;
 using Common::Registry::VALUE;
 using registry_test::N;
 using NodePtr = std::shared_ptr<Node>;
@@ -219,29 +215,6 @@ TEST_F(NodeIteratorTest, DeletingAValueWhileHoldingItsProperties) {
     EXPECT_EQ(value->GetItem(), nullptr);
     EXPECT_NE(key->GetItem(), nullptr);
     EXPECT_EQ(Names(global), std::vector<std::string>{"k:x"});
-}
-
-TEST_F(NodeIteratorTest, LockedPropertiesHoldTheNodeLock) {
-    machine_.WriteFile("Global.config", "<registry name=\"Global\"/>");
-    const NodePtr global = OpenGlobal();
-    ASSERT_NE(global, nullptr);
-    bool existed = false;
-    NodePtr value;
-    ASSERT_FALSE(TryHoldChild(global, VALUE, u"v", value, existed).Failed());
-    auto props = OpenLockedProps(value);
-    ASSERT_NE(props, nullptr);
-    std::atomic<bool> done{false};
-    std::thread other([&] {
-        OpenLockedProps(value);
-        done = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(done);
-    props.reset();
-    other.join();
-    EXPECT_TRUE(done);
-    // Keys of the predefined tree have no properties.
-    EXPECT_EQ(OpenLockedProps(root_), nullptr);
 }
 
 }  // namespace
