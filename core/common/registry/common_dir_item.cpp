@@ -45,7 +45,7 @@ public:
     Error Delete() override {
         if (IsValid()) {
             item_->dir_->Remove(entries_->GetName());
-            (void)item_->dir_->TakeError();
+            static_cast<void>(item_->dir_->TakeError());  // the failure stays unreported
         }
         return Error();
     }
