@@ -1,6 +1,6 @@
 #include "tests/support/log_capture.h"
 
-#include <regex>
+#include <cctype>
 
 #include "linux_install/engine/installer_log.h"
 #include "tests/support/text_lines.h"
@@ -33,12 +33,25 @@ std::string LogCapture::Text() const {
 
 std::vector<std::string> LogCapture::Messages() const { return LogMessages(Text()); }
 
+size_t LogStampLength(const std::string& line) {
+    // '9' stands for a digit, '+' for a sign.
+    static const char kShape[] = "9999-99-99T99:99:99+9999:";
+    const size_t length = sizeof kShape - 1;
+    if (line.size() < length) return 0;
+    for (size_t i = 0; i < length; ++i) {
+        const char c = line[i];
+        const bool fits = kShape[i] == '9'   ? isdigit(static_cast<unsigned char>(c)) != 0
+                          : kShape[i] == '+' ? c == '+' || c == '-'
+                                             : c == kShape[i];
+        if (!fits) return 0;
+    }
+    return length;
+}
+
 std::vector<std::string> LogMessages(const std::string& text) {
-    static const std::regex kStamp(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d{4}:)");
     std::vector<std::string> messages;
     for (const std::string& line : SplitLines(text))
-        messages.push_back(
-            std::regex_replace(line, kStamp, "", std::regex_constants::format_first_only));
+        messages.push_back(line.substr(LogStampLength(line)));
     return messages;
 }
 

@@ -29,6 +29,10 @@ private:
     FILE* file_;
 };
 
+// The length of the time stamp and colon that begin a log line ("2018-06-29T14:03:07+0300:"),
+// or 0 when the line does not begin with one.
+size_t LogStampLength(const std::string& line);
+
 // The lines of a log's text without their time stamps and colons.
 std::vector<std::string> LogMessages(const std::string& text);
 

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,13 +29,10 @@ TEST(InstallerLogTest, LinesCarryTheLocalTimeWithItsZone) {
     tzset();
 
     const std::string text = log.Text();
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(text, match,
-                                 std::regex(R"((\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)\+0300:Start )"
-                                            R"(12\.5\.12420\n)")))
-        << text;
+    ASSERT_EQ(test_support::LogStampLength(text), 25u) << text;
+    EXPECT_EQ(text.substr(19), "+0300:Start 12.5.12420\n");
     struct tm fields {};
-    ASSERT_NE(strptime(match[1].str().c_str(), "%Y-%m-%dT%H:%M:%S", &fields), nullptr);
+    ASSERT_NE(strptime(text.substr(0, 19).c_str(), "%Y-%m-%dT%H:%M:%S", &fields), nullptr);
     const time_t logged = timegm(&fields) - 3 * 3600;
     EXPECT_GE(logged, before);
     EXPECT_LE(logged, after);
@@ -89,8 +85,10 @@ TEST(InstallerLogTest, RawBytesAndAppendedFilesCarryNoStamp) {
 
     const std::vector<std::string> lines = test_support::SplitLines(log.Text());
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(make: building\d{4}-.*:next)")))
-        << lines[0];
+    const std::string raw = "make: building";
+    ASSERT_EQ(lines[0].compare(0, raw.size(), raw), 0) << lines[0];
+    EXPECT_EQ(test_support::LogMessages(lines[0].substr(raw.size())),
+              std::vector<std::string>{"next"});
     EXPECT_EQ(lines[1], std::string("a\0b", 3));
 }
 

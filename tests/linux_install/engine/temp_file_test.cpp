@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -62,9 +61,12 @@ TEST_F(TempFileTest, AFailureNamesThePathAndTheReason) {
         FAIL() << "no error";
     } catch (const FatalError& error) {
         // The path as tried, its last six characters chosen by mkstemp.
-        const std::regex expected("Failed to create temporary file '" + missing +
-                                  "/mvsetup\\.[A-Za-z0-9]{6}': No such file or directory");
-        EXPECT_TRUE(std::regex_match(error.GetDescription(), expected)) << error.GetDescription();
+        const std::string text = error.GetDescription();
+        const std::string head = "Failed to create temporary file '" + missing + "/mvsetup.";
+        const std::string tail = "': No such file or directory";
+        ASSERT_EQ(text.size(), head.size() + 6 + tail.size()) << text;
+        EXPECT_EQ(text.substr(0, head.size()), head);
+        EXPECT_EQ(text.substr(head.size() + 6), tail);
         EXPECT_EQ(log.Messages().back(), error.GetDescription());
     }
 }

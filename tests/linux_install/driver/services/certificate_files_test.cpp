@@ -1,7 +1,6 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "linux_install/driver/services/temp_resources.h"
 #include "linux_install/driver/services/temp_resources_detail.h"
 #include "tests/support/driver_services_fake.h"
+#include "tests/support/guid_text.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_writer.h"
 
@@ -52,9 +52,11 @@ TEST_F(CertificateFilesTest, TheBundleLivesInAPrivateDirectoryAsLongAsTheObject)
         const CertificateFiles first(false);
         const CertificateFiles second(false);
         path = first.GetPath();
-        const std::regex guid_path(tmp_.path() + "/[0-9A-F]{8}-([0-9A-F]{4}-){3}[0-9A-F]{12}/" +
-                                   "cert_bundle\\.pem");
-        EXPECT_TRUE(std::regex_match(path, guid_path)) << path;
+        // <parent>/<GUID>/cert_bundle.pem
+        const std::string prefix = tmp_.path() + "/";
+        ASSERT_EQ(path.compare(0, prefix.size(), prefix), 0) << path;
+        EXPECT_TRUE(test_support::IsGuidText(path.substr(prefix.size(), 36))) << path;
+        EXPECT_EQ(path.substr(prefix.size() + 36), "/cert_bundle.pem");
         EXPECT_EQ(test_support::ReadFileOrDie(path), kBundle);
         EXPECT_NE(second.GetPath(), path);
         EXPECT_EQ(Entries(tmp_.path()).size(), 2u);

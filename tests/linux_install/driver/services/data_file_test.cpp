@@ -83,8 +83,8 @@ TEST_F(ExtractDataFileTest, TheResourceArchiveComesFirst) {
 TEST_F(ExtractDataFileTest, MissingFilesComeFromTheBundle) {
     const std::string rpm(300000, 'r');
     // Stored, so that the zip is larger than the 4096 bytes of a header.
-    const std::string zip = BuildZip(
-        {{"blkshot26_modules.lst", "3.10.0-862.el7.x86_64\n"}, {"agent.rpm", rpm, 0}});
+    const std::string zip =
+        BuildZip({{"blkshot26_modules.lst", "3.10.0-862.el7.x86_64\n"}, {"agent.rpm", rpm, 0}});
     struct Case {
         const char* kind;
         std::string bytes;
