@@ -1,6 +1,5 @@
 #include "linux_install/engine/temp_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,18 +18,6 @@ namespace {
 
 using test_support::TempDir;
 
-std::vector<std::string> Entries(const std::string& path) {
-    std::vector<std::string> names;
-    DIR* dir = opendir(path.c_str());
-    if (dir == nullptr) return names;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-    return names;
-}
-
 class TempFileTest : public ::testing::Test {
 protected:
     test_support::FakeDriverScope driver_;
@@ -41,7 +28,7 @@ TEST_F(TempFileTest, TheFileHasNoNameAndClosesOnExec) {
     Options::tmpDir = tmp_.path().c_str();
     FILE* file = CreateTempFile();
     ASSERT_NE(file, nullptr);
-    EXPECT_TRUE(Entries(tmp_.path()).empty());
+    EXPECT_TRUE(test_support::ListDirectory(tmp_.path()).empty());
     fputs("captured", file);
     rewind(file);
     char text[16] = "";
@@ -49,7 +36,7 @@ TEST_F(TempFileTest, TheFileHasNoNameAndClosesOnExec) {
     EXPECT_STREQ(text, "captured");
     EXPECT_NE(fcntl(fileno(file), F_GETFD) & FD_CLOEXEC, 0);
     fclose(file);
-    EXPECT_TRUE(Entries(tmp_.path()).empty());
+    EXPECT_TRUE(test_support::ListDirectory(tmp_.path()).empty());
 }
 
 TEST_F(TempFileTest, AFailureNamesThePathAndTheReason) {

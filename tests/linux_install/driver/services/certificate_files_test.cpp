@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,18 +17,6 @@ namespace {
 
 using test_support::BuildZip;
 using test_support::TempDir;
-
-std::vector<std::string> Entries(const std::string& path) {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-        while (const dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        closedir(dir);
-    }
-    return names;
-}
 
 const char kBundle[] = "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n";
 
@@ -59,9 +46,9 @@ TEST_F(CertificateFilesTest, TheBundleLivesInAPrivateDirectoryAsLongAsTheObject)
         EXPECT_EQ(path.substr(prefix.size() + 36), "/cert_bundle.pem");
         EXPECT_EQ(test_support::ReadFileOrDie(path), kBundle);
         EXPECT_NE(second.GetPath(), path);
-        EXPECT_EQ(Entries(tmp_.path()).size(), 2u);
+        EXPECT_EQ(test_support::ListDirectory(tmp_.path()).size(), 2u);
     }
-    EXPECT_TRUE(Entries(tmp_.path()).empty());
+    EXPECT_TRUE(test_support::ListDirectory(tmp_.path()).empty());
 }
 
 TEST_F(CertificateFilesTest, TheListedFormWithoutAListIsAnEmptyDirectory) {
@@ -69,7 +56,7 @@ TEST_F(CertificateFilesTest, TheListedFormWithoutAListIsAnEmptyDirectory) {
     const CertificateFiles listed(true);
     const std::string path = listed.GetPath();
     ASSERT_EQ(path.back(), '/');
-    EXPECT_TRUE(Entries(path).empty());
+    EXPECT_TRUE(test_support::ListDirectory(path).empty());
 }
 
 // A failed extraction leaves neither the directory nor a half copy behind.
@@ -86,7 +73,7 @@ TEST_F(CertificateFilesTest, AMissingBundleThrowsAndCleansUp) {
     damaged[damaged.find(std::string(100000, 'c')) + 99000] = 'x';
     ASSERT_TRUE(test_support::UseResourceArchive(damaged));
     EXPECT_THROW(CertificateFiles(false), Common::Error);
-    EXPECT_TRUE(Entries(tmp_.path()).empty());
+    EXPECT_TRUE(test_support::ListDirectory(tmp_.path()).empty());
 }
 
 TEST_F(CertificateFilesTest, AParentThatCannotHoldTheDirectoryFails) {

@@ -4,41 +4,21 @@
 //   parent PATH   the directory that stands for "/tmp" from now on (no answer)
 //   base          GetBaseDirectory      family   GetProductFamilyDirectory
 //   listed        CertificateFiles(true): its path, then "name=content" of each file in it
-#include <dirent.h>
-
 #include <cstdio>
-#include <set>
 #include <string>
 
 #include "enterprise/common/strings/utf8.h"
 #include "linux_install/driver/registration_services.h"
 #include "linux_install/driver/services/temp_resources_detail.h"
 #include "tests/support/system_language_seam.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-std::string Read(const std::string& path) {
-    std::string text;
-    if (FILE* file = fopen(path.c_str(), "rb")) {
-        char block[4096];
-        size_t count;
-        while ((count = fread(block, 1, sizeof block, file)) != 0) text.append(block, count);
-        fclose(file);
-    }
-    return text;
-}
-
 std::string Listing(const std::string& dir) {
-    std::set<std::string> names;
-    if (DIR* handle = opendir(dir.c_str())) {
-        while (const dirent* entry = readdir(handle)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") names.insert(name);
-        }
-        closedir(handle);
-    }
     std::string text;
-    for (const std::string& name : names) text += " " + name + "=" + Read(dir + name);
+    for (const std::string& name : test_support::ListDirectory(dir))
+        text += " " + name + "=" + test_support::ReadFileOrDie(dir + name);
     return text;
 }
 
