@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     request.flags = data[0];
     request.name = u"entry";
     folder.IOCTL(&request);
-    folder.TakeError();
+    (void)folder.TakeError();
     RemoveDirTree(folder, true);
     return 0;
 }

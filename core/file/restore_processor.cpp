@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/common/byte_order.h"
 #include "core/common/safe_assert.h"
 #include "core/file/backup_detail.h"
 
@@ -33,11 +34,11 @@ Common::Error CommonRestoreChunkProcessor::ProcessUnixEntry(si_file& reader) {
     RestoreTarget& target = *target_;
     unsigned char header[kUnixRecordHeaderSize];
     if (!Read(reader, header, sizeof header)) return reader.TakeError();
-    unix_.size = LoadLittleEndian<uint32_t>(header);
-    unix_.kind = LoadLittleEndian<uint32_t>(header + 4);
-    unix_.uid = LoadLittleEndian<uint32_t>(header + 8);
-    unix_.gid = LoadLittleEndian<uint32_t>(header + 12);
-    unix_.mode = LoadLittleEndian<uint32_t>(header + 16);
+    unix_.size = Common::LoadLe32(header);
+    unix_.kind = Common::LoadLe32(header + 4);
+    unix_.uid = Common::LoadLe32(header + 8);
+    unix_.gid = Common::LoadLe32(header + 12);
+    unix_.mode = Common::LoadLe32(header + 16);
 
     std::vector<unsigned char> tail;
     if (unix_.size > kUnixRecordHeaderSize) {
@@ -60,23 +61,21 @@ Common::Error CommonRestoreChunkProcessor::ProcessUnixEntry(si_file& reader) {
                 target.pending = Corrupted(COMMON_ERROR_SITE(kBackupSource, "ProcessChunk", 1288));
                 break;
             }
-            target.MayCreateDeviceNode(unix_.kind, unix_.mode,
-                                       LoadLittleEndian<uint32_t>(tail.data()),
-                                       LoadLittleEndian<uint32_t>(tail.data() + 4));
+            target.MayCreateDeviceNode(unix_.kind, unix_.mode, Common::LoadLe32(tail.data()),
+                                       Common::LoadLe32(tail.data() + 4));
             break;
         case kEntryFifo:
         case kEntrySocket:
             target.MayCreateDeviceNode(unix_.kind, unix_.mode, 0, 0);
             break;
         case kEntrySymLink: {
-            const size_t units = tail.size() < 2 ? 0 : LoadLittleEndian<uint16_t>(tail.data());
+            const size_t units = tail.size() < 2 ? 0 : Common::LoadLe16(tail.data());
             if (tail.size() < 2 || 2 + 2 * units > tail.size()) {
                 target.pending = Corrupted(COMMON_ERROR_SITE(kBackupSource, "ProcessChunk", 1305));
                 break;
             }
             std::u16string link(units, u'\0');
-            for (size_t i = 0; i < units; ++i)
-                link[i] = LoadLittleEndian<uint16_t>(tail.data() + 2 + 2 * i);
+            for (size_t i = 0; i < units; ++i) link[i] = Common::LoadLe16(tail.data() + 2 + 2 * i);
             target.MayCreateSymLink(link.c_str());
             break;
         }
@@ -99,7 +98,7 @@ Common::Error CommonRestoreChunkProcessor::ProcessChunk(uint8_t kind, si_file*& 
         case kStreamAttributes: {
             unsigned char bytes[4];
             if (!Read(*reader, bytes, sizeof bytes)) return reader->TakeError();
-            attributes_ = static_cast<int32_t>(LoadLittleEndian<uint32_t>(bytes));
+            attributes_ = static_cast<int32_t>(Common::LoadLe32(bytes));
             if ((attributes_ & kDosAttributeDirectory) != 0) target.MayCreateDir();
             return Common::Error();
         }
@@ -135,8 +134,8 @@ Common::Error CommonRestoreChunkProcessor::ProcessChunk(uint8_t kind, si_file*& 
             if ((request.flags & kBackupIgnoreTimes) != 0) return Common::Error();
             unsigned char bytes[16];
             if (!Read(*reader, bytes, sizeof bytes)) return reader->TakeError();
-            last_write_time_ = LoadLittleEndian<uint64_t>(bytes);
-            creation_time_ = LoadLittleEndian<uint64_t>(bytes + 8);
+            last_write_time_ = Common::LoadLe64(bytes);
+            creation_time_ = Common::LoadLe64(bytes + 8);
             return Common::Error();
         }
         case kStreamUnixEntry:

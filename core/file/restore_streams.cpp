@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/common/byte_order.h"
 #include "core/file/backup_detail.h"
 #include "core/file/restore_processor.h"
 
@@ -93,10 +94,10 @@ Common::Error RestoreWindowsStream(RestoreHelpers::CommonRestoreChunkProcessor& 
             return MakeFileError(kFileErrorEndOfFile,
                                  COMMON_ERROR_SITE(kBackupSource, "RestoreWindowsStream", 704));
         RestoreHelpers::CommonRestoreChunkProcessor::WinntStreamHeader header;
-        header.id = LoadLittleEndian<uint32_t>(raw);
-        header.attributes = LoadLittleEndian<uint32_t>(raw + 4);
-        header.size = LoadLittleEndian<uint64_t>(raw + 8);
-        header.name_size = LoadLittleEndian<uint32_t>(raw + 16);
+        header.id = Common::LoadLe32(raw);
+        header.attributes = Common::LoadLe32(raw + 4);
+        header.size = Common::LoadLe64(raw + 8);
+        header.name_size = Common::LoadLe32(raw + 16);
 
         Common::Error offered = processor.ProcessWinntStream(reader, header, callback);
         if (!offered.Failed()) continue;
@@ -112,7 +113,7 @@ Common::Error RestoreWindowsStream(RestoreHelpers::CommonRestoreChunkProcessor& 
                                      COMMON_ERROR_SITE(kBackupSource, "RestoreWindowsStream", 727));
             unsigned char bytes[8];
             if (!Read(reader, bytes, sizeof bytes)) return reader.TakeError();
-            offset = static_cast<int64_t>(LoadLittleEndian<uint64_t>(bytes));
+            offset = static_cast<int64_t>(Common::LoadLe64(bytes));
             length = header.size - 8;
         } else {
             Common::Error skipped = SkipBytes(reader, header.name_size, buffer, callback);

@@ -25,8 +25,9 @@ RestoreTarget::~RestoreTarget() {
     target_file_.reset();
     if (Created() && created_kind_ != static_cast<int32_t>(kEntryDirectory) && pending.Failed() &&
         !existed_before_) {
+        // Best effort: the failure already pending is what the restore reports.
         output_.Remove(name_.c_str());
-        output_.TakeError();
+        static_cast<void>(output_.TakeError());
     }
 }
 

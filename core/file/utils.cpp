@@ -21,6 +21,15 @@ Common::Error CreateSelf(rio_dir& dir) {
     return dir.TakeError();
 }
 
+// Directory-like kinds that are removed without being listed; no directory here reports them.
+constexpr uint32_t kUnlistedDirectoryKinds[] = {150, 151};
+
+bool IsUnlistedDirectoryKind(uint32_t kind) {
+    for (const uint32_t unlisted : kUnlistedDirectoryKinds)
+        if (kind == unlisted) return true;
+    return false;
+}
+
 }  // namespace
 
 Common::Error CreateDirTree(rio_dir& dir) {
@@ -103,10 +112,10 @@ void RemoveDirTree(rio_dir& dir, bool keep_top) {
             std::list<std::u16string> names;
             for (; !it->error.Failed(); it->Next()) {
                 const uint32_t kind = it->GetKind();
-                if (kind == kEntryDirectory || kind == 150 || kind == 151) {
+                if (kind == kEntryDirectory || IsUnlistedDirectoryKind(kind)) {
                     if (rio_dir* sub = d->OpenDir(it.get()))
                         work.push_front({sub, kind != kEntryDirectory});
-                } else if (kind <= 127) {
+                } else if (kind < kFirstDirectoryLikeKind) {
                     names.push_front(it->GetName());
                 }
             }

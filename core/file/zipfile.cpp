@@ -8,9 +8,9 @@
 
 namespace {
 
+using Common::LoadLe16;
+using Common::LoadLe32;
 using zip_detail::CentralRecord;
-using zip_detail::Get16;
-using zip_detail::Get32;
 using zip_detail::kSource;
 using zip_detail::zip_file_state;
 
@@ -139,10 +139,10 @@ zip_file_impl::zip_file_impl(ri_file* file) : state_(std::make_shared<zip_file_s
             kFileErrorRead, COMMON_ERROR_SITE(kSource, "zip_file_impl", 235), *file);
         return;
     }
-    const uint16_t total = Get16(record + 10);
-    const uint32_t directory_size = Get32(record + 12);
-    const uint32_t directory_offset = Get32(record + 16);
-    if (Get16(record + 4) != 0 || Get16(record + 6) != 0 || Get16(record + 8) != total ||
+    const uint16_t total = LoadLe16(record + 10);
+    const uint32_t directory_size = LoadLe32(record + 12);
+    const uint32_t directory_offset = LoadLe32(record + 16);
+    if (LoadLe16(record + 4) != 0 || LoadLe16(record + 6) != 0 || LoadLe16(record + 8) != total ||
         total == 0 || uint64_t{directory_offset} + directory_size > end_record) {
         error =
             MakeFileError(kFileErrorCorrupted, COMMON_ERROR_SITE(kSource, "zip_file_impl", 244));
@@ -251,13 +251,8 @@ i_dir::iterator* zip_file_impl::GetIterator(file_identifier* id) {
 
 }  // namespace
 
-si_dir* zip_detail::OpenZipArchive(ri_file* file, Common::Error& error) {
+si_dir* OpenZipFile(ri_file* file, Common::Error* reason) {
     std::unique_ptr<zip_file_impl> archive(new zip_file_impl(file));
-    error = archive->error;
+    if (reason != nullptr) *reason = archive->error;
     return archive->error.Failed() ? nullptr : archive.release();
-}
-
-si_dir* OpenZipFile(ri_file* file) {
-    Common::Error ignored;
-    return zip_detail::OpenZipArchive(file, ignored);
 }

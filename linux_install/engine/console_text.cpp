@@ -1,7 +1,5 @@
 #include "linux_install/engine/console_text.h"
 
-#include <unicode/utf16.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -12,6 +10,7 @@
 #include "core/common/resource/language_list.h"
 #include "core/common/unix/mutex.h"
 #include "core/common/unix/scoped_lock.h"
+#include "enterprise/common/strings/code_point.h"
 #include "linux_install/driver/engine_services.h"
 #include "linux_install/engine/installer_log.h"
 #include "processor/converter.h"
@@ -113,7 +112,7 @@ const char* FittedMessage(const char16_t* message, const char* converted, uint32
     if (keep < 0) keep = 0;
     if (keep > text.length()) keep = text.length();
     // A pair cut by the marker would leave a surrogate that no charset converts.
-    if (keep > 3 && U16_IS_LEAD(text.charAt(keep - 4))) {
+    if (keep > 3 && Common::IsHighSurrogate(text.charAt(keep - 4))) {
         text.remove(keep - 4, 1);
         --keep;
     }

@@ -4,6 +4,7 @@
 
 #include "core/common/messages.h"
 #include "core/common/safe_assert.h"
+#include "enterprise/common/strings/code_point.h"
 #include "linux_install/engine/console_text.h"
 #include "linux_install/engine/format_text.h"
 #include "linux_install/engine/installer_log.h"
@@ -18,24 +19,15 @@ std::string FormatText(const char* format, va_list args) {
     return text;
 }
 
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// The number of bytes of the sequence a lead byte starts (1 for anything else).
-size_t SequenceLength(unsigned char lead) {
-    if (lead >= 0xF0 && lead <= 0xF7) return 4;
-    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
-
 // The largest length not above `limit` that does not end inside a UTF-8 sequence.
 size_t CutLength(const std::string& text, size_t limit) {
     if (text.size() <= limit) return text.size();
     size_t start = limit;
     while (start > 0 && limit - start < 3 &&
-           IsContinuation(static_cast<unsigned char>(text[start])))
+           Common::IsUtf8Continuation(static_cast<unsigned char>(text[start])))
         --start;
-    if (start != limit && start + SequenceLength(static_cast<unsigned char>(text[start])) > limit)
+    if (start != limit &&
+        start + Common::Utf8SequenceLength(static_cast<unsigned char>(text[start])) > limit)
         return start;
     return limit;
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/common/byte_order.h"
 #include "core/file/backup.h"
 #include "core/file/utils.h"
 
@@ -121,11 +122,19 @@ public:
 
 // Little-endian fields.
 inline std::string Le16(uint16_t value) {
-    return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+    std::string field;
+    Common::AppendLe16(field, value);
+    return field;
 }
-inline std::string Le32(uint32_t value) { return Le16(value & 0xFFFF) + Le16(value >> 16); }
+inline std::string Le32(uint32_t value) {
+    std::string field;
+    Common::AppendLe32(field, value);
+    return field;
+}
 inline std::string Le64(uint64_t value) {
-    return Le32(static_cast<uint32_t>(value)) + Le32(static_cast<uint32_t>(value >> 32));
+    std::string field;
+    Common::AppendLe64(field, value);
+    return field;
 }
 
 // A Unix entry record; `size` 0 takes the header's 20 bytes plus the tail.

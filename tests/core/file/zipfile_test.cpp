@@ -34,7 +34,7 @@ using test_support::OpenZipBytes;
 
 Common::Error OpenError(const std::string& bytes) {
     Common::Error error;
-    std::unique_ptr<si_dir> dir(zip_detail::OpenZipArchive(MemoryFileWith(bytes), error));
+    std::unique_ptr<si_dir> dir(OpenZipFile(MemoryFileWith(bytes), &error));
     EXPECT_EQ(dir, nullptr);
     return error;
 }
@@ -71,6 +71,14 @@ TEST(ZipFileTest, PlainZipFoundAtItsEnd) {
         EXPECT_EQ(Member(*dir, u"empty"), "");
         EXPECT_EQ(Member(*dir, u"bg/"), "");
     }
+}
+
+TEST(ZipFileTest, TheReasonOfASuccessfulOpenIsTheEmptyError) {
+    Common::Error reason = OpenError(std::string());
+    ASSERT_TRUE(reason.Failed());
+    std::unique_ptr<si_dir> dir(OpenZipFile(MemoryFileWith(BuildZip(SampleMembers())), &reason));
+    ASSERT_NE(dir, nullptr);
+    EXPECT_FALSE(reason.Failed());
 }
 
 TEST(ZipFileTest, ZipBehindOtherBytesReadsLikeAPlainOne) {
@@ -166,7 +174,7 @@ TEST(ZipFileTest, ReadFailuresCarryTheFilesErrorAndLeaveTheFileUsable) {
         auto* file = new test_support::FaultyFile(zip);
         file->FailRead(c.read);
         Common::Error error;
-        EXPECT_EQ(zip_detail::OpenZipArchive(file, error), nullptr);
+        EXPECT_EQ(OpenZipFile(file, &error), nullptr);
         EXPECT_TRUE(ErrorIs(error, {kFileErrorRead, 2257, kZip, c.function, c.line}));
         ASSERT_NE(error.GetHead()->next, nullptr);
         EXPECT_EQ(error.GetHead()->next->code, kFileErrorRead);
@@ -375,7 +383,7 @@ TEST(ZipFileTest, CorruptionIsReportedWithTheLastByte) {
         file->Read(&buffer[0], buffer.size(), n);
         EXPECT_EQ(n, kText.size());
         EXPECT_TRUE(ErrorIs(file->error, {kFileErrorCorrupted, 2216, kZip, "Read", 82}));
-        file->TakeError();
+        (void)file->TakeError();
         file->Read(&buffer[0], 1, n);
         EXPECT_EQ(n, 0u);
         EXPECT_TRUE(ErrorIs(file->error, {kFileErrorCorrupted, 2216, kZip, "Read", 82}));

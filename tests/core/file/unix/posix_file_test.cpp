@@ -64,7 +64,7 @@ TEST_F(PosixFileTest, ReadsWritesAndPositions) {
     EXPECT_FALSE(file->error.Failed());
     EXPECT_FALSE(Read(*file, &c, 1));
     EXPECT_TRUE(ErrorIs(file->error, {0x40002, 2226, "core/include/file/file", "Read", 27}));
-    file->TakeError();
+    (void)file->TakeError();
 
     file->Truncate(5);
     EXPECT_EQ(file->Size(), 5u);
@@ -95,7 +95,7 @@ TEST_F(PosixFileTest, AStickyErrorStopsEverythingButPositioning) {
     IoctlRequest unknown = {MakeIoctlCode('N', 'O', 'P', 'E')};
     EXPECT_EQ(file->IOCTL(&unknown), 0x40005u);
     EXPECT_EQ(file->error.GetHead(), failure);
-    file->TakeError();
+    (void)file->TakeError();
     file->Read(buffer, 2, count);
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(std::string(buffer, 2), "bc");
@@ -111,11 +111,11 @@ TEST_F(PosixFileTest, FailingCallsBecomeStickyErrors) {
     file->Write("x", 1, written);
     EXPECT_TRUE(ErrorIs(file->error, {0x40003, 2302, kSource, "Write", 374}));
     EXPECT_EQ(PosixCause(file->error), EBADF);
-    file->TakeError();
+    (void)file->TakeError();
     file->Truncate(0);
     EXPECT_EQ(file->error.GetCode(), 0x40003u);
     EXPECT_EQ(file->error.GetHead()->line, 442);
-    file->TakeError();
+    (void)file->TakeError();
     EXPECT_EQ(ReadToEnd(*file), "data");
 
     // A directory opens for reading but cannot be read.
@@ -197,7 +197,7 @@ TEST_F(PosixFileTest, CustomLockingLocksRanges) {
     b->LockExclusive(0, 1, false);
     EXPECT_TRUE(ErrorIs(b->error, {0x40017, 2239, kSource, "DoLockFileHandle", 197}));
     EXPECT_EQ(PosixCause(b->error), EAGAIN);
-    b->TakeError();
+    (void)b->TakeError();
     b->LockExclusive(1, 10, false);  // no overlap
     EXPECT_FALSE(b->error.Failed());
     // Whole-file locks by other openers are refused while a range is held.
@@ -207,7 +207,7 @@ TEST_F(PosixFileTest, CustomLockingLocksRanges) {
     a->Unlock(0, 2);
     EXPECT_EQ(a->error.GetCode(), 0x40017u);
     EXPECT_EQ(PosixCause(a->error), EINVAL);
-    a->TakeError();
+    (void)a->TakeError();
     a->Unlock(0, 1);
     b->Unlock(0, 1);
     b->Unlock(1, 10);
@@ -224,7 +224,7 @@ TEST_F(PosixFileTest, Requests) {
     IoctlRequest unknown = {MakeIoctlCode('N', 'O', 'P', 'E')};
     EXPECT_EQ(file->IOCTL(&unknown), 0u);
     EXPECT_TRUE(ErrorIs(file->error, {0x4000E, 2275, "core/file/file_object", "IOCTL", 28}));
-    file->TakeError();
+    (void)file->TakeError();
 
     // A failing pass-through reports its error number in the record only.
     PassThroughRequest pass = {};

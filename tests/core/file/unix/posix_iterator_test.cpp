@@ -85,10 +85,10 @@ TEST_F(PosixIteratorTest, ListsEveryEntryOnceThenEnds) {
     EXPECT_EQ(it->error.GetCode(), 0x40002u);
     EXPECT_TRUE(it->IsHidden());
     // Without an entry the stat queries report their own error.
-    it->TakeError();
+    (void)it->TakeError();
     EXPECT_EQ(it->GetSize(), 0u);
     EXPECT_TRUE(ErrorIs(it->error, {0x40001, 2257, kSource, "StatFile", 1853}));
-    it->TakeError();
+    (void)it->TakeError();
     EXPECT_EQ(it->GetAllocatedSize(), 0u);
     EXPECT_TRUE(ErrorIs(it->error, {0x40001, 2257, kSource, "AcquireAllocatedSize", 1865}));
 }
@@ -189,7 +189,7 @@ TEST_F(PosixIteratorTest, AnEntryRemovedBeforeItIsExamined) {
     EXPECT_EQ(PosixCause(it->error), ENOENT);
     it->Next();  // does nothing while the error is set
     EXPECT_EQ(std::u16string(it->GetName()), first);
-    it->TakeError();
+    (void)it->TakeError();
     it->Next();
     EXPECT_FALSE(it->error.Failed());
     EXPECT_NE(std::u16string(it->GetName()), first);
@@ -215,7 +215,7 @@ TEST_F(PosixIteratorTest, SelfIterators) {
     self->Next();
     EXPECT_TRUE(ErrorIs(self->error, {0x4000E, 2275, kSource, "Next", 1936}));
     // Its one examination stays: after the error is taken, queries do not look again.
-    self->TakeError();
+    (void)self->TakeError();
     EXPECT_EQ(self->GetKind(), 128u);
     EXPECT_FALSE(self->error.Failed());
 
