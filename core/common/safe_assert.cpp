@@ -78,8 +78,8 @@ int64_t WordBit(const std::string& word) {
     static const struct {
         const char* word;
         int64_t bit;
-    } kWords[] = {{"break", kBreak},   {"debug", kDebug},   {"log", kLog},    {"event", kEvent},
-                  {"msgbox", kMsgBox}, {"abort", kAbort},   {"stack", kStack}};
+    } kWords[] = {{"break", kBreak},   {"debug", kDebug}, {"log", kLog},    {"event", kEvent},
+                  {"msgbox", kMsgBox}, {"abort", kAbort}, {"stack", kStack}};
     for (const auto& w : kWords)
         if (word == w.word) return w.bit;
     return 0;
@@ -169,7 +169,11 @@ AssertEventCallback detail::GetAssertEventCallback() { return g_event_callback.l
 
 void WriteAssertLog(const char* text) {
     FILE* target = g_log_target.load();
-    std::fprintf(target ? target : stderr, "%s\n", text);
+    if (target == nullptr) target = stderr;
+    std::fprintf(target, "%s\n", text);
+    // A file or redirected output is fully buffered, and the abort or the debugger trap that may
+    // follow a report would leave it in the buffer.
+    std::fflush(target);
 }
 
 bool IsDebuggerAttached() {
