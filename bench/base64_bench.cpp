@@ -1,8 +1,10 @@
 // Base64Encode and Base64Decode of 64 MiB of mixed text (85 MiB of Base64, no line breaks),
-// beside OpenSSL's EVP_EncodeBlock and EVP_DecodeBlock on the same bytes. Both sides write into
+// into UTF-16 text (the registry's values) and narrow text (the installer's data), beside
+// OpenSSL's EVP_EncodeBlock and EVP_DecodeBlock on the same bytes. Both sides write into
 // buffers kept from the round before. Goals: encode at most 1.1, decode at most 1.2.
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -16,18 +18,16 @@ namespace {
 
 constexpr size_t kDataBytes = 64u << 20;
 
-}  // namespace
-
-int main() {
-    const std::string text = bench::MixedText(kDataBytes);
+template <typename Char>
+void Measure(const std::string& text, const char* kind) {
     const auto* data = reinterpret_cast<const uint8_t*>(text.data());
     const size_t size = text.size();
     const size_t encoded_size = (size + 2) / 3 * 4;
 
     // Encoding: OpenSSL writes narrow characters and a terminating zero.
     const std::unique_ptr<unsigned char[]> theirs(new unsigned char[encoded_size + 1]);
-    const std::unique_ptr<char16_t[]> ours(new char16_t[encoded_size]);
-    char16_t* ours_end = nullptr;
+    const std::unique_ptr<Char[]> ours(new Char[encoded_size]);
+    Char* ours_end = nullptr;
     auto encode_ssl = [&] {
         const int n = EVP_EncodeBlock(theirs.get(), data, static_cast<int>(size));
         bench::Require(static_cast<size_t>(n) == encoded_size, "EVP_EncodeBlock");
@@ -41,9 +41,8 @@ int main() {
     bench::Require(static_cast<size_t>(ours_end - ours.get()) == encoded_size &&
                        std::equal(ours.get(), ours_end, theirs.get()),
                    "Base64Encode and EVP_EncodeBlock differ");
-    std::printf("data: %.1f MiB, %.1f MiB of Base64\n", size / 1048576.0, encoded_size / 1048576.0);
-    bench::PrintRow("Base64 encode (UTF-16 text)", "Base64Encode", "EVP_EncodeBlock",
-                    bench::Compare(encode, encode_ssl), 1.1);
+    bench::PrintRow((std::string("Base64 encode into ") + kind).c_str(), "Base64Encode",
+                    "EVP_EncodeBlock", bench::Compare(encode, encode_ssl), 1.1);
 
     // Decoding: OpenSSL counts the padding bytes of the last group in its result.
     const std::unique_ptr<uint8_t[]> their_bytes(new uint8_t[encoded_size / 4 * 3]);
@@ -65,7 +64,17 @@ int main() {
                        std::memcmp(our_bytes.get(), data, size) == 0 &&
                        std::memcmp(their_bytes.get(), data, size) == 0,
                    "Base64Decode and EVP_DecodeBlock differ");
-    bench::PrintRow("Base64 decode (UTF-16 text)", "Base64Decode", "EVP_DecodeBlock",
-                    bench::Compare(decode, decode_ssl), 1.2);
+    bench::PrintRow((std::string("Base64 decode of ") + kind).c_str(), "Base64Decode",
+                    "EVP_DecodeBlock", bench::Compare(decode, decode_ssl), 1.2);
+}
+
+}  // namespace
+
+int main() {
+    const std::string text = bench::MixedText(kDataBytes);
+    std::printf("data: %.1f MiB, %.1f MiB of Base64\n", text.size() / 1048576.0,
+                (text.size() + 2) / 3 * 4 / 1048576.0);
+    Measure<char16_t>(text, "UTF-16 text");
+    Measure<char>(text, "narrow text");
     return 0;
 }
