@@ -1,5 +1,7 @@
 #include "enterprise/common/strings/base64.h"
 
+#include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 namespace Common {
@@ -22,6 +24,63 @@ template <typename Char>
 const Char* SkipSkipped(const Char* text, const Char* text_end, const uint8_t table[128]) {
     while (text != text_end && Entry(table, *text) == kBase64Skipped) ++text;
     return text;
+}
+
+// Whole groups of four values from `text` on, one check per group: the common case of a long
+// text with no unit to skip. Returns where it stopped.
+template <typename Char>
+const Char* DecodeGroups(uint8_t*& out, const Char* text, const Char* text_end,
+                         const uint8_t table[128]) {
+    using Unit = std::make_unsigned_t<Char>;
+    uint8_t* o = out;
+    for (; text_end - text >= 4; text += 4) {
+        const Unit u0 = static_cast<Unit>(text[0]), u1 = static_cast<Unit>(text[1]),
+                   u2 = static_cast<Unit>(text[2]), u3 = static_cast<Unit>(text[3]);
+        if ((u0 | u1 | u2 | u3) > 127) break;
+        // Values are 0-63; invalid, skipped and padding entries are all above.
+        const uint32_t e0 = table[u0], e1 = table[u1], e2 = table[u2], e3 = table[u3];
+        if ((e0 | e1 | e2 | e3) > 63) break;
+        const uint32_t group = e0 << 18 | e1 << 12 | e2 << 6 | e3;
+        o[0] = static_cast<uint8_t>(group >> 16);
+        o[1] = static_cast<uint8_t>(group >> 8);
+        o[2] = static_cast<uint8_t>(group);
+        o += 3;
+    }
+    out = o;
+    return text;
+}
+
+template <typename Char>
+Char Letter(const char alphabet[64], uint64_t value) {
+    return static_cast<Char>(static_cast<unsigned char>(alphabet[value & 63]));
+}
+
+// From this many bytes on, the encoder first makes a table of every pair of characters (the
+// alphabet is the caller's), which halves its lookups; on shorter data making the table would
+// cost more than it saves.
+constexpr ptrdiff_t kPairTableFrom = 32 * 1024;
+
+// Encodes two groups at a time while eight bytes remain (one load of eight bytes, of which
+// the first six are the groups), through the table of pairs.
+template <typename Char>
+Char* EncodeWithPairs(Char* out, const uint8_t*& data, const uint8_t* data_end,
+                      const char alphabet[64]) {
+    using Pair = std::conditional_t<sizeof(Char) == 1, uint16_t, uint32_t>;
+    Pair pairs[4096];
+    for (unsigned i = 0; i < 4096; ++i) {
+        const Char two[2] = {Letter<Char>(alphabet, i >> 6), Letter<Char>(alphabet, i)};
+        std::memcpy(&pairs[i], two, sizeof two);
+    }
+    for (; data_end - data >= 8; data += 6) {
+        uint64_t bytes;
+        std::memcpy(&bytes, data, sizeof bytes);
+        bytes = __builtin_bswap64(bytes);
+        const Pair four[4] = {pairs[bytes >> 52], pairs[bytes >> 40 & 4095],
+                              pairs[bytes >> 28 & 4095], pairs[bytes >> 16 & 4095]};
+        std::memcpy(out, four, sizeof four);
+        out += 8;
+    }
+    return out;
 }
 
 // The bytes of an incomplete group of two or three values; the low bits left over are ignored.
@@ -59,6 +118,10 @@ uint8_t* Base64Decode(uint8_t* out, const Char* text, const Char* text_end,
     uint32_t group = 0;  // the values of the current group, 6 bits each
     int count = 0;
     for (; text != text_end; ++text) {
+        if (count == 0) {
+            text = DecodeGroups(out, text, text_end, table);
+            if (text == text_end) break;
+        }
         const uint8_t entry = Entry(table, *text);
         if (entry == kBase64Skipped) continue;
         if (entry < 64) {
@@ -94,14 +157,15 @@ uint8_t* Base64Decode(uint8_t* out, const Char* text, const Char* text_end,
 template <typename Char>
 Char* Base64Encode(Char* out, const uint8_t* data, const uint8_t* data_end, const char alphabet[64],
                    bool pad) {
-    auto put = [&](unsigned value) {
-        *out++ = static_cast<Char>(static_cast<unsigned char>(alphabet[value & 63]));
-    };
+    auto put = [&](unsigned value) { *out++ = Letter<Char>(alphabet, value); };
+    if (data_end - data >= kPairTableFrom) out = EncodeWithPairs(out, data, data_end, alphabet);
     for (; data_end - data >= 3; data += 3) {
-        put(data[0] >> 2);
-        put((data[0] & 3) << 4 | data[1] >> 4);
-        put((data[1] & 15) << 2 | data[2] >> 6);
-        put(data[2]);
+        const uint32_t group = static_cast<uint32_t>(data[0]) << 16 | data[1] << 8 | data[2];
+        const Char four[4] = {Letter<Char>(alphabet, group >> 18),
+                              Letter<Char>(alphabet, group >> 12),
+                              Letter<Char>(alphabet, group >> 6), Letter<Char>(alphabet, group)};
+        std::memcpy(out, four, sizeof four);
+        out += 4;
     }
     if (data_end - data == 1) {
         put(data[0] >> 2);

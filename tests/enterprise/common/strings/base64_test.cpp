@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,96 @@ TEST(Base64Test, DecodesStrictAndLenient) {
             continue;
         EXPECT_EQ(DecodeNarrow(c.text, true), c.strict) << name;
         EXPECT_EQ(DecodeNarrow(c.text, false), c.lenient) << name;
+    }
+}
+
+// Every case after whole groups, with and without a skipped unit among them, so that it meets
+// the decoder at each point of its group-at-a-time loop: the prefix's bytes, then what the
+// case gives alone.
+TEST(Base64Test, DecodesEachCaseAfterWholeGroups) {
+    const std::u16string groups = u"QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVph";  // A-Z, a
+    for (const auto& c : kDecodeCases) {
+        const std::string name(c.text.begin(), c.text.end());
+        for (size_t count = 0; count <= groups.size() / 4; ++count) {
+            for (size_t blank = 0; blank <= 4 * count + 1; blank += 3) {
+                std::u16string text = groups.substr(0, 4 * count);
+                if (blank <= text.size()) text.insert(blank, u"\n");
+                text += c.text;
+                const std::string bytes =
+                    std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZa").substr(0, 3 * count);
+                const auto expect = [&](const std::optional<std::string>& alone) {
+                    return alone ? std::optional<std::string>(bytes + *alone) : std::nullopt;
+                };
+                EXPECT_EQ(Decode(text, true), expect(c.strict)) << name << " after " << count;
+                EXPECT_EQ(Decode(text, false), expect(c.lenient)) << name << " after " << count;
+                if (std::any_of(c.text.begin(), c.text.end(), [](char16_t u) { return u > 0xFF; }))
+                    continue;
+                EXPECT_EQ(DecodeNarrow(text, true), expect(c.strict)) << name << " after " << count;
+            }
+        }
+    }
+}
+
+// Base64 as the rules write it, character by character.
+std::string ReferenceEncode(const std::string& data, bool pad) {
+    const char* const alphabet = Common::kBase64StandardAlphabet;
+    std::string out;
+    size_t i = 0;
+    for (; i + 3 <= data.size(); i += 3) {
+        const auto b0 = static_cast<unsigned char>(data[i]),
+                   b1 = static_cast<unsigned char>(data[i + 1]),
+                   b2 = static_cast<unsigned char>(data[i + 2]);
+        out += alphabet[b0 >> 2];
+        out += alphabet[(b0 & 3) << 4 | b1 >> 4];
+        out += alphabet[(b1 & 15) << 2 | b2 >> 6];
+        out += alphabet[b2 & 63];
+    }
+    if (data.size() - i == 1) {
+        const auto b0 = static_cast<unsigned char>(data[i]);
+        out += alphabet[b0 >> 2];
+        out += alphabet[(b0 & 3) << 4];
+        if (pad) out += "==";
+    } else if (data.size() - i == 2) {
+        const auto b0 = static_cast<unsigned char>(data[i]),
+                   b1 = static_cast<unsigned char>(data[i + 1]);
+        out += alphabet[b0 >> 2];
+        out += alphabet[(b0 & 3) << 4 | b1 >> 4];
+        out += alphabet[(b1 & 15) << 2];
+        if (pad) out += '=';
+    }
+    return out;
+}
+
+// Short data, data around the length from which the encoder works through a table of pairs,
+// and long data: the same characters as the rules give, none written past them, and back.
+TEST(Base64Test, EncodesDataOfEveryLengthAsTheRulesSay) {
+    std::mt19937 random(64);
+    std::vector<size_t> sizes;
+    for (size_t n = 0; n < 40; ++n) sizes.push_back(n);
+    for (size_t n = 32760; n < 32780; ++n) sizes.push_back(n);
+    sizes.push_back(100001);
+    for (size_t size : sizes) {
+        // A block of exactly the data, so that a read past it is an error under ASan.
+        std::vector<uint8_t> bytes(size);
+        for (uint8_t& b : bytes) b = static_cast<uint8_t>(random());
+        const std::string data(bytes.begin(), bytes.end());
+        for (bool pad : {true, false}) {
+            const std::string expected = ReferenceEncode(data, pad);
+            // The room the caller provides, and a guard behind it.
+            std::u16string wide((size + 2) / 3 * 4 + 1, u'#');
+            std::string narrow((size + 2) / 3 * 4 + 1, '#');
+            char16_t* wide_end =
+                Common::Base64Encode(wide.data(), bytes.data(), bytes.data() + size,
+                                     Common::kBase64StandardAlphabet, pad);
+            char* narrow_end = Common::Base64Encode(&narrow[0], bytes.data(), bytes.data() + size,
+                                                    Common::kBase64StandardAlphabet, pad);
+            ASSERT_EQ(std::string(wide.data(), wide_end), expected) << size;
+            ASSERT_EQ(std::string(narrow.data(), narrow_end), expected) << size;
+            EXPECT_EQ(wide.back(), u'#');
+            EXPECT_EQ(narrow.back(), '#');
+            wide.resize(wide_end - wide.data());
+            EXPECT_EQ(Decode(wide, pad), data) << size;
+        }
     }
 }
 
