@@ -15,7 +15,7 @@ namespace {
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n";
-constexpr char kCommentName[] = "!--";
+constexpr std::string_view kCommentName = "!--";
 
 // The code point at `i`, combining a surrogate pair; `units` receives 1 or 2. A lone surrogate
 // is returned as itself.
