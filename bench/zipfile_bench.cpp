@@ -175,6 +175,21 @@ void Unzip(const std::vector<std::string>& args) {
     bench::Require(WIFEXITED(status) && WEXITSTATUS(status) == 0, "unzip failed");
 }
 
+// A row of the table: which of the sides timed together is ours and which the peer's.
+struct Row {
+    const char* operation;
+    size_t ours;
+    const char* peer;
+    size_t peer_side;
+    double goal;  // 0: the peer is a limit to compare with, not one to reach
+};
+
+void PrintRows(const std::vector<std::vector<double>>& times, const std::vector<Row>& rows) {
+    for (const Row& row : rows)
+        bench::PrintRow(row.operation, "OpenZipFile", row.peer,
+                        bench::Compare(times[row.ours], times[row.peer_side]), row.goal);
+}
+
 void LargeMembers(const std::string& dir) {
     const Archive archive = WriteArchive(dir + "/large.zip", 32, 8u << 20, 12420);
     const std::string& path = archive.path;
@@ -188,13 +203,10 @@ void LargeMembers(const std::string& dir) {
     auto zlib = [&] { bench::Require(Inflate(archive) == archive.total, "inflate total"); };
     zlib();
     from_disk();
-    const auto times = bench::TimeRounds({unzip, zlib, from_memory, from_disk});
-    bench::PrintRow("extract all from a memory file", "OpenZipFile", "unzip -p",
-                    bench::Compare(times[2], times[0]), 1.0);
-    bench::PrintRow("extract all from a POSIX file", "OpenZipFile", "unzip -p",
-                    bench::Compare(times[3], times[0]), 1.0);
-    bench::PrintRow("extract all from a POSIX file", "OpenZipFile", "zlib inflate",
-                    bench::Compare(times[3], times[1]), 0);
+    PrintRows(bench::TimeRounds({unzip, zlib, from_memory, from_disk}),
+              {{"extract all from a memory file", 2, "unzip -p", 0, 1.0},
+               {"extract all from a POSIX file", 3, "unzip -p", 0, 1.0},
+               {"extract all from a POSIX file", 3, "zlib inflate", 1, 0}});
     std::remove(path.c_str());
 }
 
@@ -215,30 +227,18 @@ void SmallMembers(const std::string& dir) {
                        "member size");
     };
     auto zlib = [&] { bench::Require(Inflate(archive) == archive.total, "inflate total"); };
+    auto unzip_list = [&] { Unzip({"-l", path}); };
+    auto unzip_all = [&] { Unzip({"-p", path}); };
+    auto unzip_one = [&] { Unzip({"-p", path, name}); };
     list();
     read_all();
     read_one();
     zlib();
-    const auto times = bench::TimeRounds({[&] {
-                                              Unzip({"-l", path});
-                                          },
-                                          list,
-                                          [&] {
-                                              Unzip({"-p", path});
-                                          },
-                                          zlib, read_all,
-                                          [&] {
-                                              Unzip({"-p", path, name});
-                                          },
-                                          read_one});
-    bench::PrintRow("65,535 members: open and list", "OpenZipFile", "unzip -l",
-                    bench::Compare(times[1], times[0]), 1.0);
-    bench::PrintRow("65,535 members: read all", "OpenZipFile", "unzip -p",
-                    bench::Compare(times[4], times[2]), 1.0);
-    bench::PrintRow("65,535 members: read all", "OpenZipFile", "zlib inflate",
-                    bench::Compare(times[4], times[3]), 0);
-    bench::PrintRow("65,535 members: open one by name", "OpenZipFile", "unzip -p <name>",
-                    bench::Compare(times[6], times[5]), 1.0);
+    PrintRows(bench::TimeRounds({unzip_list, list, unzip_all, zlib, read_all, unzip_one, read_one}),
+              {{"65,535 members: open and list", 1, "unzip -l", 0, 1.0},
+               {"65,535 members: read all", 4, "unzip -p", 2, 1.0},
+               {"65,535 members: read all", 4, "zlib inflate", 3, 0},
+               {"65,535 members: open one by name", 6, "unzip -p <name>", 5, 1.0}});
     std::remove(path.c_str());
 }
 
