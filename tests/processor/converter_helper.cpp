@@ -13,14 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/common/messages.h"
 #include "processor/converter.h"
+#include "tests/support/catalog_file.h"
 #include "tests/support/hex_text.h"
 
 namespace {
@@ -29,21 +27,6 @@ using test_support::ParseHexBytes;
 using test_support::ParseHexUnits;
 using test_support::PrintHexBytes;
 using test_support::PrintHexUnits;
-
-// Catalog images stay where they are loaded: texts are compared by address.
-void ActivateCatalog(const char* path) {
-    static std::vector<std::unique_ptr<uint32_t[]>> images;
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty()) {
-        std::fprintf(stderr, "cannot read %s\n", path);
-        std::exit(2);
-    }
-    images.emplace_back(new uint32_t[bytes.size() / 4 + 1]);
-    std::memcpy(images.back().get(), bytes.data(), bytes.size());
-    Common::GetMessageText(0);  // the first lookup loads the user's catalog; switch after it
-    Common::SetActiveCatalog(reinterpret_cast<const unsigned char*>(images.back().get()));
-}
 
 }  // namespace
 
@@ -59,7 +42,7 @@ int main(int argc, char** argv) {
             converter.reset(Processor::CreateConverter(std::atoi(value)));
             std::printf("%s\n", converter ? "ok" : "null");
         } else if (verb == "catalog") {
-            ActivateCatalog(value);
+            test_support::ActivateCatalogFile(value);
             std::printf("ok\n");
         } else if (verb == "codeset") {
             std::printf("%s\n", nl_langinfo(CODESET));
