@@ -29,6 +29,11 @@ std::vector<int32_t> Positions(BreakIterator& iterator, const std::u16string& te
 
 using Breaks = std::vector<int32_t>;
 
+struct BreakCase {
+    std::u16string text;
+    Breaks expected;
+};
+
 TEST(BreakIteratorTest, KindsGiveTheirIterators) {
     EXPECT_NE(CreateBreakIterator(kLineBreakIterator), nullptr);
     EXPECT_NE(CreateBreakIterator(kWordBreakIterator), nullptr);
@@ -38,11 +43,7 @@ TEST(BreakIteratorTest, KindsGiveTheirIterators) {
 }
 
 TEST(BreakIteratorTest, PathSeparators) {
-    struct Case {
-        std::u16string text;
-        Breaks expected;
-    };
-    const Case cases[] = {
+    const BreakCase cases[] = {
         {u"/usr/lib/x", {0, 4, 8, 10}},
         {u"a", {0, 1}},
         {u"", {}},
@@ -76,11 +77,7 @@ TEST(BreakIteratorTest, PathIteratorCannotGoBack) {
 }
 
 TEST(BreakIteratorTest, WordBoundaries) {
-    struct Case {
-        std::u16string text;
-        Breaks expected;
-    };
-    const Case cases[] = {
+    const BreakCase cases[] = {
         {u"hello world", {0, 5, 6, 11}},
         {u"", {0}},
         {u"don't stop.", {0, 5, 6, 10, 11}},
@@ -96,11 +93,7 @@ TEST(BreakIteratorTest, WordBoundaries) {
 }
 
 TEST(BreakIteratorTest, LineBreakOpportunities) {
-    struct Case {
-        std::u16string text;
-        Breaks expected;
-    };
-    const Case cases[] = {
+    const BreakCase cases[] = {
         {u"hello world", {0, 6, 11}},
         {u"well-known fact", {0, 5, 11, 15}},
         // Between ideographs a line may break, but not before a closing mark.

@@ -12,13 +12,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "processor/converter.h"
 #include "tests/support/catalog_file.h"
+#include "tests/support/helper_command.h"
 #include "tests/support/hex_text.h"
 
 namespace {
@@ -34,10 +34,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<Processor::Converter> converter;
     for (int i = 1; i < argc; ++i) {
         const char* command = argv[i];
-        const char* colon = std::strchr(command, ':');
-        const std::string verb(command,
-                               colon ? static_cast<size_t>(colon - command) : std::strlen(command));
-        const char* value = colon ? colon + 1 : "";
+        const auto [verb, value] = test_support::SplitHelperCommand(command);
         if (verb == "kind") {
             converter.reset(Processor::CreateConverter(std::atoi(value)));
             std::printf("%s\n", converter ? "ok" : "null");

@@ -9,7 +9,6 @@
 //   builtin              makes the built-in catalog the active one; prints "ok"
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "core/common/messages.h"
@@ -19,6 +18,7 @@
 #include "processor/size_format.h"
 #include "processor/time_span_format.h"
 #include "tests/support/catalog_file.h"
+#include "tests/support/helper_command.h"
 
 namespace {
 
@@ -33,10 +33,7 @@ void Print(const icu::UnicodeString& text) {
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* command = argv[i];
-        const char* colon = std::strchr(command, ':');
-        const std::string verb(command,
-                               colon ? static_cast<size_t>(colon - command) : std::strlen(command));
-        const char* value = colon ? colon + 1 : "";
+        const auto [verb, value] = test_support::SplitHelperCommand(command);
         Processor::String text;
         if (verb == "date") {
             char* end = nullptr;

@@ -108,6 +108,15 @@ struct ParseCase {
     int32_t taken;
 };
 
+void ExpectParse(const NumberFormat& format, const ParseCase& c) {
+    const std::string name(c.text.begin(), c.text.end());
+    int32_t taken = -1;
+    EXPECT_EQ(format.Parse(String(c.text.data(), static_cast<int32_t>(c.text.size())), &taken),
+              c.value)
+        << name;
+    EXPECT_EQ(taken, c.taken) << name;
+}
+
 TEST(NumberFormatHexTest, ParsesTheNumberAtTheStart) {
     const ParseCase cases[] = {
         {10, u"123abc", 123, 3},
@@ -141,14 +150,7 @@ TEST(NumberFormatHexTest, ParsesTheNumberAtTheStart) {
         {16, u"A`", 10, 1},
         {10, u"1;", 1, 1},
     };
-    for (const auto& c : cases) {
-        const NumberFormatHEX format(c.radix);
-        int32_t taken = -1;
-        EXPECT_EQ(format.Parse(String(c.text.data(), static_cast<int32_t>(c.text.size())), &taken),
-                  c.value)
-            << std::string(c.text.begin(), c.text.end());
-        EXPECT_EQ(taken, c.taken) << std::string(c.text.begin(), c.text.end());
-    }
+    for (const auto& c : cases) ExpectParse(NumberFormatHEX(c.radix), c);
     EXPECT_EQ(NumberFormatHEX(10).Parse(String(u"99"), nullptr), 99);
 }
 
@@ -261,12 +263,7 @@ TEST(NumberFormatIcuTest, ParsesByTheLocale) {
         {0, u"abc", 0, 0},
         {0, u"", 0, 0},
     };
-    for (const auto& c : cases) {
-        int32_t taken = -1;
-        EXPECT_EQ(format->Parse(String(c.text.data(), static_cast<int32_t>(c.text.size())), &taken),
-                  c.value);
-        EXPECT_EQ(taken, c.taken);
-    }
+    for (const auto& c : cases) ExpectParse(*format, c);
 }
 
 }  // namespace
