@@ -56,10 +56,9 @@ public:
     static T* Instance() {
         Common::ScopedLock<LibraryMutex> lock(mutex_);
         Singleton* instance = instance_.load(std::memory_order_relaxed);
-        if (instance != nullptr) {
-            instance->AddRef();
-            return instance;
-        }
+        // A singleton whose count has reached zero is being destroyed by its last release and
+        // is never taken up again: a new one replaces it.
+        if (instance != nullptr && instance->TryAddRef()) return instance;
         void* memory = Alloc(sizeof(Singleton));
         try {
             instance = new (memory) Singleton();
@@ -75,15 +74,12 @@ private:
     Singleton() : T(), SingletonBase(this) {}
     ~Singleton() override = default;
 
-    // Another thread may have taken a new reference through Instance meanwhile; then the
-    // singleton stays.
+    // Entered once: Instance never takes a reference from zero.
     void LastRelease() override {
         {
             Common::ScopedLock<LibraryMutex> lock(mutex_);
             Singleton* self = this;
-            if (this->GetRefCount() != 0 ||
-                !instance_.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel))
-                return;
+            instance_.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
         }
         this->FreeGCData(false);
         this->~Singleton();

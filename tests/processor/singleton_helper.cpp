@@ -3,13 +3,17 @@
 //   make:N     takes a reference to probe singleton N ("a" or "b"): "made N <generation>"
 //   release:N  gives back the oldest reference taken of N
 //   shutdown   runs the library shutdown now: "shutdown"
+//   race       four threads take and release a singleton that no list keeps (after a
+//              shutdown): "race ok" when every one made was destroyed once
 //   late       at the very end of the process, after the shutdown and the static destructors,
 //              uses a variant text and probe "a": "late ok"
+#include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <map>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "processor/ref_object.h"
 #include "processor/singleton.h"
@@ -36,6 +40,26 @@ private:
 
 template <char Name>
 int Probe<Name>::generations_ = 0;
+
+std::atomic<int> g_quiet_made{0};
+std::atomic<int> g_quiet_destroyed{0};
+
+class Quiet : public Processor::RefObject {
+protected:
+    Quiet() { ++g_quiet_made; }
+    ~Quiet() override { ++g_quiet_destroyed; }
+};
+
+void Race() {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 20000; ++i) Processor::Singleton<Quiet>::Instance()->Release();
+        });
+    for (auto& thread : threads) thread.join();
+    const bool ok = g_quiet_made.load() > 0 && g_quiet_made.load() == g_quiet_destroyed.load();
+    std::printf("%s\n", ok ? "race ok" : "race bad");
+}
 
 using ProbeA = Processor::Singleton<Probe<'a'>>;
 using ProbeB = Processor::Singleton<Probe<'b'>>;
@@ -78,6 +102,8 @@ int main(int argc, char** argv) {
             Processor::ShutdownSingletons();
             std::printf("shutdown\n");
             std::fflush(stdout);
+        } else if (command == "race") {
+            Race();
         } else if (command == "late") {
             g_late_use.enabled = true;
         } else {

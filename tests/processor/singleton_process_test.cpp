@@ -33,6 +33,13 @@ TEST(SingletonShutdownTest, LaterSingletonsLiveWhileReferenced) {
                      "made a 3", "destroyed a 3"}));
 }
 
+// Threads that take and release a singleton nobody else keeps make and destroy it many times,
+// each one once.
+TEST(SingletonShutdownTest, UnregisteredSingletonsRaceSafely) {
+    EXPECT_EQ(RunHelper({"make:a", "release:a", "shutdown", "race"}),
+              (Lines{"made a 1", "destroyed a 1", "shutdown", "race ok"}));
+}
+
 // A singleton still in use at the shutdown stays until its user releases it.
 TEST(SingletonShutdownTest, AUserKeepsItsSingleton) {
     EXPECT_EQ(RunHelper({"make:a", "make:b", "release:b", "shutdown", "release:a"}),
