@@ -243,15 +243,12 @@ String Variant::AsString() const {
             return *ProvidedValue(TString).payload_.s;
         case TDouble:
         case TLong:
-        case TULong: {
-            String text;
-            GetFormatersHolder()->GetNumberFormat().Format(text, *this, 0);
-            return text;
-        }
+        case TULong:
         case TLong64:
         case TULong64: {
+            // The locale's format; it writes 64-bit values as plain unsigned decimal digits.
             String text;
-            GetFormatersHolder()->GetDecimalFormat().Format(text, *this, 0);
+            GetFormatersHolder()->GetNumberFormat().Format(text, *this, 0);
             return text;
         }
         case TEmpty:
