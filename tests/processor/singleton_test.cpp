@@ -98,6 +98,24 @@ TEST(SingletonTest, TheFormatersAreShared) {
     EXPECT_EQ(Text(text), u"1.5 KB");
 }
 
+// Values of many threads are written and read through the one set of shared formats.
+TEST(SingletonTest, ThreadsUseTheSharedFormats) {
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&wrong, t] {
+            for (int i = 0; i < 300; ++i) {
+                const double value = t * 1000 + i;
+                if (Variant::FromString(Variant::FromDouble(value).AsString()).AsDouble() != value)
+                    ++wrong;
+                if (Variant::FromString(String(u"2 KB")).AsDouble() != 2048) ++wrong;
+                if (Variant::FromULong64(i).AsString().length() == 0) ++wrong;
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST(SingletonTest, AllocIsTheHeap) {
     void* memory = Alloc(64);
     ASSERT_NE(memory, nullptr);
