@@ -20,7 +20,7 @@
 namespace {
 
 constexpr size_t kTextBytes = 64u << 20;
-constexpr int kRounds = 9;
+constexpr int kRounds = 15;
 
 // Words of four kinds, picked by a fixed pseudo-random sequence: about half of the bytes are
 // ASCII, the rest accented Latin, CJK and emoji.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/common/safe_assert.h"
+#include "enterprise/common/strings/code_point.h"
 #include "processor/converter_strings.h"
 
 namespace Processor {
@@ -11,27 +12,29 @@ namespace {
 
 constexpr char kSourceFile[] = "processor/converter_utf8";
 
-bool IsContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
+using Common::IsHighSurrogate;
+using Common::IsLowSurrogate;
+using Common::IsUtf8Continuation;
 
-// The code point of a valid sequence at `s` whose lead byte needs `n` bytes in all, the bytes
-// being readable; -1 for an invalid, overlong or surrogate sequence or one above U+10FFFF.
+// The code point of a valid sequence of 2, 3 or 4 bytes at `s`, whose bytes are readable; -1
+// for a missing continuation byte, an overlong form, an encoded surrogate or a value above
+// U+10FFFF.
 inline int32_t SequenceOf2(const uint8_t* s) {
-    if (!IsContinuation(s[1])) return -1;
-    return static_cast<int32_t>((s[0] & 0x1Fu) << 6 | (s[1] & 0x3Fu));
+    if (!IsUtf8Continuation(s[1])) return -1;
+    return static_cast<int32_t>(Common::DecodeUtf8Bits(s, 2));
 }
 
 inline int32_t SequenceOf3(const uint8_t* s) {
-    const uint32_t c = (s[0] & 0x0Fu) << 12 | (s[1] & 0x3Fu) << 6 | (s[2] & 0x3Fu);
-    const bool valid =
-        IsContinuation(s[1]) & IsContinuation(s[2]) & (c >= 0x800) & ((c & 0xF800) != 0xD800);
+    const uint32_t c = Common::DecodeUtf8Bits(s, 3);
+    const bool valid = IsUtf8Continuation(s[1]) & IsUtf8Continuation(s[2]) & (c >= 0x800) &
+                       !Common::IsSurrogate(c);
     return valid ? static_cast<int32_t>(c) : -1;
 }
 
 inline int32_t SequenceOf4(const uint8_t* s) {
-    const uint32_t c =
-        (s[0] & 0x07u) << 18 | (s[1] & 0x3Fu) << 12 | (s[2] & 0x3Fu) << 6 | (s[3] & 0x3Fu);
-    const bool valid = IsContinuation(s[1]) & IsContinuation(s[2]) & IsContinuation(s[3]) &
-                       (c >= 0x10000) & (c <= 0x10FFFF);
+    const uint32_t c = Common::DecodeUtf8Bits(s, 4);
+    const bool valid = IsUtf8Continuation(s[1]) & IsUtf8Continuation(s[2]) &
+                       IsUtf8Continuation(s[3]) & (c >= 0x10000) & (c <= Common::kMaxCodePoint);
     return valid ? static_cast<int32_t>(c) : -1;
 }
 
@@ -66,8 +69,7 @@ size_t Decode(UChar* dst, size_t capacity, const uint8_t* src, size_t length) {
             if (c >= 0) {
                 // A pair is written whole or not at all.
                 if (capacity - w < 2) break;
-                dst[w++] = static_cast<UChar>(0xD7C0 + (c >> 10));
-                dst[w++] = static_cast<UChar>(0xDC00 | (c & 0x3FF));
+                w = static_cast<size_t>(Common::PutUtf16(dst + w, static_cast<uint32_t>(c)) - dst);
                 i += 4;
                 continue;
             }
@@ -79,65 +81,23 @@ size_t Decode(UChar* dst, size_t capacity, const uint8_t* src, size_t length) {
     return w;
 }
 
-bool IsHighSurrogate(uint32_t unit) { return (unit & 0xFC00) == 0xD800; }
-bool IsLowSurrogate(uint32_t unit) { return (unit & 0xFC00) == 0xDC00; }
-
-// The code point at src[i] and the units it takes: a pair is one code point; a lone surrogate
+// The code point at `at` and the units it takes: a pair is one code point; a lone surrogate
 // stands for itself.
-inline uint32_t CodePointAt(const UChar* src, size_t count, size_t i, size_t& units) {
-    const uint32_t c = src[i];
-    if (IsHighSurrogate(c) && i + 1 < count && IsLowSurrogate(src[i + 1])) {
+inline uint32_t CodePointAt(const UChar* at, const UChar* end, size_t& units) {
+    if (IsHighSurrogate(at[0]) && at + 1 < end && IsLowSurrogate(at[1])) {
         units = 2;
-        return (c << 10) + src[i + 1] - ((0xD800u << 10) + 0xDC00u - 0x10000u);
+        return Common::CombineSurrogates(at[0], at[1]);
     }
     units = 1;
-    return c;
-}
-
-size_t SequenceLength(uint32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
-
-inline void Put2(uint32_t c, uint8_t* out) {
-    out[0] = static_cast<uint8_t>(0xC0 | c >> 6);
-    out[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-}
-
-inline void Put3(uint32_t c, uint8_t* out) {
-    out[0] = static_cast<uint8_t>(0xE0 | c >> 12);
-    out[1] = static_cast<uint8_t>(0x80 | (c >> 6 & 0x3F));
-    out[2] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-}
-
-inline void Put4(uint32_t c, uint8_t* out) {
-    out[0] = static_cast<uint8_t>(0xF0 | c >> 18);
-    out[1] = static_cast<uint8_t>(0x80 | (c >> 12 & 0x3F));
-    out[2] = static_cast<uint8_t>(0x80 | (c >> 6 & 0x3F));
-    out[3] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-}
-
-// Writes the sequence of code point `c` and returns its length.
-size_t PutSequence(uint32_t c, uint8_t* out) {
-    switch (SequenceLength(c)) {
-        case 1:
-            out[0] = static_cast<uint8_t>(c);
-            return 1;
-        case 2:
-            Put2(c, out);
-            return 2;
-        case 3:
-            Put3(c, out);
-            return 3;
-        default:
-            Put4(c, out);
-            return 4;
-    }
+    return at[0];
 }
 
 // Encodes until the input is used up or the next sequence does not fit; returns the bytes.
-size_t Encode(uint8_t* dst, size_t capacity, const UChar* src, size_t count) {
+size_t Encode(char* dst, size_t capacity, const UChar* src, size_t count) {
     const UChar* in = src;
     const UChar* const in_end = src + count;
-    uint8_t* out = dst;
-    uint8_t* const out_end = dst + capacity;
+    char* out = dst;
+    char* const out_end = dst + capacity;
     while (in < in_end) {
         // Three bytes of room per unit: every sequence that starts and ends before `block`
         // fits without a check.
@@ -148,24 +108,28 @@ size_t Encode(uint8_t* dst, size_t capacity, const UChar* src, size_t count) {
             if (c < 0x80) {
                 // Runs of ASCII in a loop of their own.
                 do {
-                    *out++ = static_cast<uint8_t>(c);
+                    *out++ = static_cast<char>(c);
                     if (++in == block) break;
                     c = *in;
                 } while (c < 0x80);
                 if (in == block) break;
             }
+            // The two- and three-byte forms are written here rather than through PutUtf8: its
+            // choice of length would be made again for every unit.
             if (c < 0x800) {
-                Put2(c, out);
+                out[0] = static_cast<char>(0xC0 | c >> 6);
+                out[1] = static_cast<char>(0x80 | (c & 0x3F));
                 out += 2;
                 ++in;
-            } else if (c < 0xD800 || c > 0xDBFF || in + 1 == in_end || !IsLowSurrogate(in[1])) {
+            } else if (!IsHighSurrogate(c) || in + 1 == in_end || !IsLowSurrogate(in[1])) {
                 // Also a lone surrogate: it keeps its three-byte form.
-                Put3(c, out);
+                out[0] = static_cast<char>(0xE0 | c >> 12);
+                out[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+                out[2] = static_cast<char>(0x80 | (c & 0x3F));
                 out += 3;
                 ++in;
             } else if (in + 1 < block) {
-                Put4((c << 10) + in[1] - ((0xD800u << 10) + 0xDC00u - 0x10000u), out);
-                out += 4;
+                out = Common::PutUtf8(out, Common::CombineSurrogates(c, in[1]));
                 in += 2;
             } else {
                 break;  // a pair across the end of the block
@@ -174,9 +138,9 @@ size_t Encode(uint8_t* dst, size_t capacity, const UChar* src, size_t count) {
         if (in == in_end) break;
         // The next sequence is checked against the room that is left.
         size_t units = 1;
-        const uint32_t c = CodePointAt(src, count, static_cast<size_t>(in - src), units);
-        if (static_cast<size_t>(out_end - out) < SequenceLength(c)) break;
-        out += PutSequence(c, out);
+        const uint32_t c = CodePointAt(in, in_end, units);
+        if (static_cast<size_t>(out_end - out) < Common::Utf8Length(c)) break;
+        out = Common::PutUtf8(out, c);
         in += units;
     }
     return static_cast<size_t>(out - dst);
@@ -207,7 +171,7 @@ uint32_t ConverterUTF8::UnicodeToBytes(char* dst, size_t dstLen, const UChar* sr
     if (srcCount != 0 && dstLen / srcCount < 4)
         Common::SafeAssert("buffer_in_size==0 || buf_out_size/buffer_in_size >=4", kSourceFile, 93);
     if (srcCount == 0) return 0;
-    return static_cast<uint32_t>(Encode(reinterpret_cast<uint8_t*>(dst), dstLen, src, srcCount));
+    return static_cast<uint32_t>(Encode(dst, dstLen, src, srcCount));
 }
 
 int32_t ConverterUTF8::StringToBytes(char* dst, int32_t dstLen, const String& text) {
