@@ -68,7 +68,8 @@ public:
     CommonRestoreChunkProcessor(ro_dir& output, std::u16string name);
     ~CommonRestoreChunkProcessor() override = default;
 
-    // Handles one stream piece; setting `reader` to null takes it over.
+    // Handles one stream, read across all of its pieces; setting `reader` to null takes it
+    // over. Streams of records may hold several; the last one counts.
     virtual Common::Error ProcessChunk(uint8_t kind, si_file*& reader,
                                        const BackupRequest& request);
     // The main loop over the source's pieces, then the final metadata.
@@ -87,7 +88,9 @@ public:
                                              BackupCallback* callback);
 
 private:
-    Common::Error ProcessUnixEntry(si_file& reader);
+    Common::Error ProcessUnixEntries(si_file& reader);
+    // One Unix entry record whose 20-byte header has been read.
+    Common::Error ProcessUnixEntry(si_file& reader, const unsigned char* header);
     // Asks the callback about the failed metadata step in `pending`; 2 accepts the item.
     int Ask4SecurityWriting(const BackupRequest& request);
 

@@ -84,7 +84,7 @@ Common::Error RestoreWindowsStream(RestoreHelpers::CommonRestoreChunkProcessor& 
         if (read == 0) {
             // A hole at the end still counts toward the file's length.
             if (written_end < promised_end) {
-                output.Skip(promised_end - 1 - written_end);
+                output.Seek(promised_end - 1);
                 const unsigned char zero = 0;
                 if (!Write(output, &zero, 1)) return output.TakeError();
             }
@@ -128,7 +128,8 @@ Common::Error RestoreWindowsStream(RestoreHelpers::CommonRestoreChunkProcessor& 
                                  COMMON_ERROR_SITE(kBackupSource, "RestoreWindowsStream", 759));
         promised_end = offset + signed_length;
         if (signed_length == 0) continue;
-        if (written_end < offset) output.Skip(offset - written_end);
+        // Positioned absolutely: the output may have been written before this stream.
+        output.Seek(offset);
         Common::Error copied = CopyBytes(reader, output, length, buffer, callback);
         if (copied.Failed()) return copied;
         written_end = promised_end;
