@@ -70,6 +70,5 @@ std::unique_ptr<PackageDependency> NameDependency::Clone() const {
 std::unique_ptr<Common::XmlTag> NameDependency::ToXml() const {
     auto element = std::make_unique<Common::XmlTag>("dependency");
     element->SetAttribute("name", ToUtf16(name_));
-    element->Text.emplace_back();
     return element;
 }

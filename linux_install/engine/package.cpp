@@ -34,7 +34,6 @@ std::unique_ptr<Common::XmlTag> PackageImpl::ToXml() {
     element->SetAttribute("name", ToUtf16(GetName()));
     element->SetAttribute("version", ToUtf16(GetVersion()));
     element->SetAttribute("release", ToUtf16(GetRelease()));
-    element->Text.emplace_back();
     DependencyList dependencies;
     GetDependencies(dependencies);
     for (const auto& dependency : dependencies)

@@ -22,10 +22,13 @@ bool EndsWithRpm(const std::string& name) {
     return name.size() > 4 && name.compare(name.size() - 4, 4, ".rpm") == 0;
 }
 
-// The entry's name becomes a file name in the RPM folder: a '/' would leave the folder and a
-// NUL would cut the name. ("." and ".." never end in ".rpm".)
+// The entry's name becomes a file name in the RPM folder and an argument of rpm. A '/' would
+// leave the folder and a NUL would cut the name; the archive reads a '\' in a name as '/', so
+// such a name would not find its own entry; rpm expands '*', '?', '[' and '{' in its file
+// arguments as patterns and drops quotes, so it would read other files or none. ("." and ".."
+// never end in ".rpm".)
 bool IsPlainFileName(const std::string& name) {
-    return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+    return name.find_first_of(std::string("/\\*?[{'\"\0", 9)) == std::string::npos;
 }
 
 }  // namespace

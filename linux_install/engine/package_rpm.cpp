@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "core/linex/shell_quote.h"
@@ -16,15 +18,6 @@ namespace {
 constexpr int32_t kFieldCount = 6;
 const char* const kFieldTags[kFieldCount] = {"NAME",    "SUMMARY", "DESCRIPTION",
                                              "VERSION", "RELEASE", "VENDOR"};
-
-// The pieces in front of each ';' of a list query's output.
-std::vector<std::string> SplitList(const std::string& output) {
-    std::vector<std::string> pieces;
-    size_t start = 0;
-    for (size_t end; (end = output.find(';', start)) != std::string::npos; start = end + 1)
-        pieces.push_back(output.substr(start, end - start));
-    return pieces;
-}
 
 class PackageRPM : public PackageImpl {
 public:
@@ -74,8 +67,8 @@ private:
     }
 
     std::vector<std::string> QueryList(const char* tag) const {
-        return SplitList(ReadCommandOutput("rpm -qp " + LinuxEx::ShellQuote(path_) +
-                                           " --queryformat '[%{" + tag + "};]'"));
+        return SplitQueryList(ReadCommandOutput("rpm -qp " + LinuxEx::ShellQuote(path_) +
+                                                " --queryformat '[%{" + tag + "};]'"));
     }
 
     // The field as UTF-16, no-break spaces made plain spaces.
@@ -85,7 +78,8 @@ private:
         std::unique_ptr<Processor::Converter> converter(
             Processor::CreateConverter(Processor::kUtf8Converter));
         if (converter == nullptr) return text;
-        converter->BytesToString(text, output.data(), static_cast<int32_t>(output.size()));
+        converter->BytesToString(text, output.data(),
+                                 static_cast<int32_t>(std::min<size_t>(output.size(), INT32_MAX)));
         text.findAndReplace(Processor::String(u"\u00A0"), Processor::String(u" "));
         return text;
     }
@@ -96,6 +90,14 @@ private:
 };
 
 }  // namespace
+
+std::vector<std::string> SplitQueryList(const std::string& output) {
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (size_t end; (end = output.find(';', start)) != std::string::npos; start = end + 1)
+        pieces.push_back(output.substr(start, end - start));
+    return pieces;
+}
 
 std::unique_ptr<Package> CreatePackageRPM(const std::u16string& entry_name,
                                           const std::string& directory) {

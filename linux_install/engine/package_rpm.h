@@ -5,8 +5,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "linux_install/engine/package.h"
+
+// The pieces of the output of an rpm list query ("[%{TAG};]"): the texts in front of each ';',
+// empty ones included; text behind the last ';' is dropped.
+std::vector<std::string> SplitQueryList(const std::string& output);
 
 // Copies the data file `entry_name` (the program's resource archive first, then the package
 // container) into `directory` under the same name and makes its package. Throws the errors of

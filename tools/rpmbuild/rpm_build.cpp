@@ -35,10 +35,30 @@ void CheckRequired(const char* field, const std::string& text) {
     CheckOneLine(field, text);
 }
 
+void CheckFilePath(const std::string& path) {
+    if (path.empty() || path[0] != '/' || path.find_first_of(" \t\r\n'\"\\%") != std::string::npos)
+        throw std::invalid_argument("rpm file path '" + path + "' is not a plain absolute path");
+}
+
 std::string ReadWhole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+void WriteWhole(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+    if (!out.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+// Removes a folder with everything in it when it goes.
+struct RemovedFolder {
+    ~RemovedFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
 
 // Runs rpmbuild with its output in `log`; its exit status, or -1 when it did not end normally.
 int RunRpmbuild(const std::vector<std::string>& args, const std::string& log) {
@@ -92,7 +112,17 @@ std::string SpecText(const RpmPackage& package) {
         CheckRequired("scriptlet", section);
         spec += "\n%" + section + "\n" + Escaped(body) + "\n";
     }
-    spec += "\n%files\n";
+    std::string install;
+    std::string files;
+    for (size_t i = 0; i < package.files.size(); ++i) {
+        const std::string& path = package.files[i].first;
+        CheckFilePath(path);
+        install += "install -D -m 0644 '%{_sourcedir}/file" + std::to_string(i) +
+                   "' '%{buildroot}" + path + "'\n";
+        files += path + "\n";
+    }
+    if (!install.empty()) spec += "\n%install\n" + install;
+    spec += "\n%files\n" + files;
     return spec;
 }
 
@@ -102,27 +132,27 @@ std::string BuildRpm(const RpmPackage& package, const std::string& work_dir,
     std::string top = work_dir + "/rpmbuild.XXXXXX";
     if (mkdtemp(&top[0]) == nullptr)
         throw std::runtime_error("cannot make a folder below " + work_dir);
+    const RemovedFolder removed{top};
+    const std::string sources = top + "/SOURCES";
+    std::filesystem::create_directory(sources);
+    // The files' contents are the sources that %install copies: file0, file1, ...
+    for (size_t i = 0; i < package.files.size(); ++i)
+        WriteWhole(sources + "/file" + std::to_string(i), package.files[i].second);
     const std::string spec_path = top + "/" + package.name + ".spec";
-    {
-        std::ofstream out(spec_path, std::ios::binary | std::ios::trunc);
-        out << spec;
-        if (!out.flush()) throw std::runtime_error("cannot write " + spec_path);
-    }
+    WriteWhole(spec_path, spec);
     const std::string log = top + "/rpmbuild.log";
     // Everything rpmbuild keeps (its database, build folders) stays below `top`.
     const int status =
         RunRpmbuild({"rpmbuild", "--quiet", "-bb", "--define", "_topdir " + top, "--define",
-                     "_rpmdir " + out_dir, "--define", "_dbpath " + top + "/db", "--define",
-                     "_tmppath " + top + "/tmp", "--define",
+                     "_sourcedir " + sources, "--define", "_rpmdir " + out_dir, "--define",
+                     "_dbpath " + top + "/db", "--define", "_tmppath " + top + "/tmp", "--define",
                      "_build_name_fmt %%{NAME}-%%{VERSION}-%%{RELEASE}.%%{ARCH}.rpm", spec_path},
                     log);
-    const std::string output = ReadWhole(log);
-    std::error_code ignored;
-    std::filesystem::remove_all(top, ignored);
     const std::string path = out_dir + "/" + RpmFileName(package);
+    std::error_code ignored;
     if (status != 0 || !std::filesystem::is_regular_file(path, ignored))
         throw std::runtime_error("rpmbuild failed for " + RpmFileName(package) + " (status " +
-                                 std::to_string(status) + "):\n" + output);
+                                 std::to_string(status) + "):\n" + ReadWhole(log));
     return path;
 }
 

@@ -1,7 +1,6 @@
 // Builds tiny real RPM packages with the system's rpmbuild: the package container's sample
-// payload and the tests share it. A package owns no file; it carries a name, a version, a
-// release, an architecture, texts, dependencies and scriptlets, which is all the installer reads
-// of a package before it installs one.
+// payload and the tests share it. A package carries a name, a version, a release, an
+// architecture, texts, dependencies, scriptlets and optionally a few small files of its own.
 #pragma once
 
 #include <string>
@@ -22,6 +21,8 @@ struct RpmPackage {
     std::vector<std::string> conflicts;
     // Scriptlet section ("pre", "post", "preun", "postun") and its shell text.
     std::vector<std::pair<std::string, std::string>> scriptlets;
+    // Absolute path the file is installed at, and its content. Paths hold no blank or quote.
+    std::vector<std::pair<std::string, std::string>> files;
 };
 
 // "<name>-<version>-<release>.<arch>.rpm", the name rpmbuild gives the file.
@@ -29,7 +30,8 @@ std::string RpmFileName(const RpmPackage& package);
 
 // The spec file that describes the package. '%' in any text is written as "%%", so that no text
 // expands a macro. Throws std::invalid_argument for a field rpmbuild would read differently than
-// given (an empty name, version or release, a line break in a one-line field).
+// given (an empty name, version or release, a line break in a one-line field, a file path that
+// is not absolute or holds a blank or quote).
 std::string SpecText(const RpmPackage& package);
 
 // Builds the package into `out_dir` with rpmbuild, which works in a new folder below
