@@ -15,28 +15,20 @@
 #include "linux_install/engine/package_descr.h"
 #include "tests/support/driver_services_fake.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/package_texts.h"
 #include "tests/support/xml_trees.h"
 
 namespace {
 
 using test_support::Fake;
-using test_support::LoadXmlText;
+using test_support::ParseXml;
 using test_support::XmlTree;
 
-XmlTree Parse(const std::string& text) {
-    test_support::LoadResult loaded = LoadXmlText(text);
-    EXPECT_TRUE(loaded.ok) << text;
-    return std::move(loaded.root);
-}
-
+// The names of the list's packages, separated by ','.
 std::string Names(const PackageList& list) {
     std::string names;
-    for (Package* package : list) {
-        if (!names.empty()) names += ",";
-        std::string name;
-        package->GetName().toUTF8String(name);
-        names += name;
-    }
+    for (const std::string& name : test_support::PackageNames(list))
+        names += (names.empty() ? "" : ",") + name;
     return names;
 }
 
@@ -44,7 +36,7 @@ class PackageListTest : public ::testing::Test {
 protected:
     PackageListTest() {
         for (const char* name : {"A", "B", "C", "blkshot26_modules", "blkshot_modules", "compat"}) {
-            const XmlTree element = Parse(std::string("<package name=\"") + name + "\"/>");
+            const XmlTree element = ParseXml(std::string("<package name=\"") + name + "\"/>");
             pool_.Append(CreatePackageDescr(*element).release());
         }
     }
@@ -54,7 +46,7 @@ protected:
                      const char* glibc = "2.17") {
         Driver::detail::SetKernelReleaseForTesting(kernel);
         Fake().glibc_version = glibc;
-        const XmlTree feature = Parse("<feature_def>" + body + "</feature_def>");
+        const XmlTree feature = ParseXml("<feature_def>" + body + "</feature_def>");
         return Names(PackageList(pool_, *feature, false));
     }
 
@@ -181,10 +173,10 @@ TEST_F(PackageListTest, RefusesWhatTheGrammarDoesNotKnow) {
 }
 
 TEST_F(PackageListTest, AFailedParseAppendsNothing) {
-    const XmlTree good = Parse("<feature_def><package name=\"A\"/></feature_def>");
+    const XmlTree good = ParseXml("<feature_def><package name=\"A\"/></feature_def>");
     PackageList list(pool_, *good, false);
     const XmlTree bad =
-        Parse("<feature_def><package name=\"B\"/><package name=\"missing\"/></feature_def>");
+        ParseXml("<feature_def><package name=\"B\"/><package name=\"missing\"/></feature_def>");
     EXPECT_THROW(list.Parse(pool_, *bad), FatalError);
     EXPECT_EQ(Names(list), "A");
     list.Parse(pool_, *good);

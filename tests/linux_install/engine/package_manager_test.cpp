@@ -15,6 +15,7 @@
 #include "tests/support/driver_services_fake.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/memory_zip.h"
+#include "tests/support/package_texts.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_rpms.h"
 #include "tests/support/xml_trees.h"
@@ -23,16 +24,12 @@
 namespace {
 
 using test_support::ListDirectory;
+using test_support::PackageNames;
 using test_support::ReadFileOrDie;
 using test_support::RpmPackage;
 using test_support::TempDir;
+using test_support::Utf8Of;
 using test_support::ZipMember;
-
-std::string Utf8(const Processor::String& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
 
 RpmPackage Named(const std::string& name) {
     RpmPackage package;
@@ -72,12 +69,6 @@ protected:
     std::string bundle_;
 };
 
-std::vector<std::string> Names(const PackageList& list) {
-    std::vector<std::string> names;
-    for (Package* package : list) names.push_back(Utf8(package->GetName()));
-    return names;
-}
-
 TEST_F(PackageManagerTest, LoadsTheRootsRpmFilesOnly) {
     const auto root = Bundle({{"a.rpm", Rpm("veltran-a")},
                               {"notes.txt", "text"},
@@ -88,7 +79,8 @@ TEST_F(PackageManagerTest, LoadsTheRootsRpmFilesOnly) {
     test_support::LogCapture log(3);
     PackageManager manager;
     EXPECT_TRUE(manager.LoadRpmEntries(*root));
-    EXPECT_EQ(Names(manager.GetPackages()), (std::vector<std::string>{"veltran-a", "veltran-c"}));
+    EXPECT_EQ(PackageNames(manager.GetPackages()),
+              (std::vector<std::string>{"veltran-a", "veltran-c"}));
 
     // One private folder for the run, with the copies in it.
     const std::vector<std::string> folders = RpmFolders();
@@ -143,7 +135,7 @@ TEST_F(PackageManagerTest, AFailingEntryEndsTheWalkAndKeepsWhatWasLoaded) {
             EXPECT_STREQ(error.GetDescription(),
                          "Cannot read the RPM package broken.rpm (rpm exit status 1).");
         }
-        EXPECT_EQ(Names(manager.GetPackages()), std::vector<std::string>{"veltran-a"});
+        EXPECT_EQ(PackageNames(manager.GetPackages()), std::vector<std::string>{"veltran-a"});
         EXPECT_EQ(ListDirectory(manager.GetRpmDirectory()), std::vector<std::string>{"a.rpm"});
     }
     EXPECT_TRUE(RpmFolders().empty());
@@ -218,7 +210,7 @@ TEST_F(PackageManagerTest, HostileEntryNamesNeitherLeaveTheFolderNorRunAnything)
 
     ASSERT_EQ(manager.GetPackages().size(), loaded.size());
     for (Package* package : manager.GetPackages()) {
-        EXPECT_EQ(Utf8(package->GetFullName()), "veltran-probe-2.1-3");
+        EXPECT_EQ(Utf8Of(package->GetFullName()), "veltran-probe-2.1-3");
         EXPECT_EQ(package->GetSize(), 0u);
         DependencyList dependencies;
         package->GetDependencies(dependencies);
@@ -246,7 +238,7 @@ TEST_F(PackageManagerTest, LoadsTheDescriptionsOfAnUninstallRecord) {
     ASSERT_TRUE(record.ok);
     PackageManager manager;
     manager.LoadDescriptions(*record.root);
-    EXPECT_EQ(Names(manager.GetPackages()), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(PackageNames(manager.GetPackages()), (std::vector<std::string>{"b", "a"}));
     EXPECT_FALSE(manager.GetPackages()[0]->IsLocalRpm());
     EXPECT_TRUE(RpmFolders().empty());
 }

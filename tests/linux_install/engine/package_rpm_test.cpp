@@ -16,10 +16,10 @@
 #include "linux_install/engine/name_dependency_detail.h"
 #include "tests/support/driver_services_fake.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/package_texts.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_rpms.h"
-#include "tests/support/xml_trees.h"
 #include "tests/support/zip_writer.h"
 
 namespace {
@@ -28,12 +28,7 @@ using test_support::ListDirectory;
 using test_support::RpmPackage;
 using test_support::TempDir;
 using test_support::TestRpm;
-
-std::string Utf8(const Processor::String& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
+using test_support::Utf8Of;
 
 RpmPackage Probe() {
     RpmPackage probe;
@@ -85,13 +80,13 @@ protected:
 
 TEST_F(PackageRpmTest, AnswersTheFieldsOfTheFile) {
     const std::unique_ptr<Package> package = LoadProbe();
-    EXPECT_EQ(Utf8(package->GetName()), "veltran-probe");
-    EXPECT_EQ(Utf8(package->GetVersion()), "1.0.3");
-    EXPECT_EQ(Utf8(package->GetRelease()), "7.el7");
-    EXPECT_EQ(Utf8(package->GetFullName()), "veltran-probe-1.0.3-7.el7");
+    EXPECT_EQ(Utf8Of(package->GetName()), "veltran-probe");
+    EXPECT_EQ(Utf8Of(package->GetVersion()), "1.0.3");
+    EXPECT_EQ(Utf8Of(package->GetRelease()), "7.el7");
+    EXPECT_EQ(Utf8Of(package->GetFullName()), "veltran-probe-1.0.3-7.el7");
     // No-break spaces become plain ones; the description keeps its lines.
-    EXPECT_EQ(Utf8(package->GetSummary()), "Probe of the tests");
-    EXPECT_EQ(Utf8(package->GetDescription()),
+    EXPECT_EQ(Utf8Of(package->GetSummary()), "Probe of the tests");
+    EXPECT_EQ(Utf8Of(package->GetDescription()),
               "First line.\nSecond line, with \xc3\xa9.\n\nLast line.");
     EXPECT_EQ(package->GetSize(), 1000u);
     EXPECT_EQ(std::string(package->GetFilePath()), dir_ + "/probe.rpm");
@@ -115,7 +110,7 @@ TEST_F(PackageRpmTest, RequirementsComeInRpmsOrderWithTheNameRewrites) {
     dependencies.push_back(nullptr);  // emptied first
     package->GetDependencies(dependencies);
     std::vector<std::string> names;
-    for (const auto& dependency : dependencies) names.push_back(Utf8(dependency->GetName()));
+    for (const auto& dependency : dependencies) names.push_back(Utf8Of(dependency->GetName()));
     EXPECT_EQ(names, expected);
     // Capabilities stay names like any other: the scriptlet's shell, rpm's features, a
     // versioned requirement without its version.
@@ -156,10 +151,10 @@ TEST_F(PackageRpmTest, KeepsTheSixTextsAndAsksRpmForTheRest) {
     const std::string name_query = "rpm -qp '" + path + "' --queryformat '%{NAME}'";
     EXPECT_EQ(log.Messages(),
               (std::vector<std::string>{"POpen(" + name_query + ") -> (veltran-probe)"}));
-    EXPECT_EQ(Utf8(package->GetSummary()), "Probe of the tests");
+    EXPECT_EQ(Utf8Of(package->GetSummary()), "Probe of the tests");
     ASSERT_EQ(unlink(path.c_str()), 0);
-    EXPECT_EQ(Utf8(package->GetName()), "veltran-probe");
-    EXPECT_EQ(Utf8(package->GetSummary()), "Probe of the tests");
+    EXPECT_EQ(Utf8Of(package->GetName()), "veltran-probe");
+    EXPECT_EQ(Utf8Of(package->GetSummary()), "Probe of the tests");
     EXPECT_EQ(package->GetSize(), 0u);
     DependencyList dependencies;
     package->GetDependencies(dependencies);
@@ -208,7 +203,7 @@ TEST_F(PackageRpmTest, APathWithShellCharactersReachesRpmAsOneArgument) {
                      "`;x & y | z > w");
     ASSERT_EQ(mkdir(dir_.c_str(), 0700), 0);
     const std::unique_ptr<Package> package = LoadProbe();
-    EXPECT_EQ(Utf8(package->GetFullName()), "veltran-probe-1.0.3-7.el7");
+    EXPECT_EQ(Utf8Of(package->GetFullName()), "veltran-probe-1.0.3-7.el7");
     EXPECT_EQ(package->GetSize(), 1000u);
     DependencyList dependencies;
     package->GetDependencies(dependencies);

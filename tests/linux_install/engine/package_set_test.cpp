@@ -17,25 +17,17 @@
 #include "linux_install/engine/package.h"
 #include "linux_install/engine/package_manager.h"
 #include "tests/support/driver_services_fake.h"
+#include "tests/support/package_texts.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_rpms.h"
 #include "tests/support/xml_trees.h"
 
 namespace {
 
+using test_support::PackageNames;
+using test_support::ParseXml;
+using test_support::Utf8Of;
 using test_support::XmlTree;
-
-std::string Utf8(const Processor::String& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
-XmlTree Parse(const std::string& text) {
-    test_support::LoadResult loaded = test_support::LoadXmlText(text);
-    EXPECT_TRUE(loaded.ok) << text;
-    return std::move(loaded.root);
-}
 
 // A package with a summary and a description, as an RPM file's would be.
 class TextPackage : public PackageImpl {
@@ -56,12 +48,6 @@ private:
     std::string name_;
 };
 
-std::vector<std::string> Names(const PackageList& list) {
-    std::vector<std::string> names;
-    for (Package* package : list) names.push_back(Utf8(package->GetName()));
-    return names;
-}
-
 class PackageSetTest : public ::testing::Test {
 protected:
     PackageSetTest() {
@@ -70,7 +56,7 @@ protected:
     }
 
     std::unique_ptr<PackageSet> Feature(const std::string& element) {
-        return std::make_unique<PackageSet>(*Parse(element), pool_);
+        return std::make_unique<PackageSet>(*ParseXml(element), pool_);
     }
 
     test_support::FakeDriverScope driver_;
@@ -80,16 +66,16 @@ protected:
 TEST_F(PackageSetTest, TakesItsTextsFromTheMainPackageUnlessGiven) {
     const auto plain = Feature("<feature_def name=\"Agent\"/>");
     EXPECT_EQ(plain->GetId(), "Agent");
-    EXPECT_EQ(Utf8(plain->GetDisplayName()), "Agent summary");
-    EXPECT_EQ(Utf8(plain->GetDescription()), "Agent description");
+    EXPECT_EQ(Utf8Of(plain->GetDisplayName()), "Agent summary");
+    EXPECT_EQ(Utf8Of(plain->GetDescription()), "Agent description");
     EXPECT_EQ(plain->GetLevel(), 100u);
     EXPECT_FALSE(plain->IsBaseFeature());
 
     const auto given = Feature(
         "<feature_def name=\"Agent\" display=\"Backup \xc3\xa9 Agent\" level=\"250\" "
         "basefeature=\"1\"><description>not read</description></feature_def>");
-    EXPECT_EQ(Utf8(given->GetDisplayName()), "Backup \xc3\xa9 Agent");
-    EXPECT_EQ(Utf8(given->GetDescription()), "Agent description");
+    EXPECT_EQ(Utf8Of(given->GetDisplayName()), "Backup \xc3\xa9 Agent");
+    EXPECT_EQ(Utf8Of(given->GetDescription()), "Agent description");
     EXPECT_EQ(given->GetLevel(), 250u);
     EXPECT_TRUE(given->IsBaseFeature());
 }
@@ -98,7 +84,7 @@ TEST_F(PackageSetTest, TheMainPackageComesLastEvenWhenNamedBefore) {
     const auto feature = Feature(
         "<feature_def name=\"Agent\"><package name=\"Helper\"/><package name=\"Agent\"/>"
         "<package name=\"Module\"/></feature_def>");
-    EXPECT_EQ(Names(feature->GetPackages()),
+    EXPECT_EQ(PackageNames(feature->GetPackages()),
               (std::vector<std::string>{"Helper", "Agent", "Module", "Agent"}));
 }
 
@@ -163,7 +149,7 @@ TEST_F(PackageSetTest, ABadRegistryEntryFailsTheFeature) {
 }
 
 TEST_F(PackageSetTest, TheManagerKeepsFeaturesInDocumentOrderUpToAFailure) {
-    const XmlTree root = Parse(
+    const XmlTree root = ParseXml(
         "<msidb><feature_def name=\"Other\"/><product>P</product>"
         "<feature_def name=\"Agent\" basefeature=\"1\"/><feature_def name=\"Missing\"/>"
         "<feature_def name=\"Helper\"/></msidb>");
@@ -235,16 +221,17 @@ TEST_F(SampleInstallXmlTest, DefinesTwoFeaturesWithTheModuleOfTheKernel) {
         ASSERT_EQ(ids, (std::vector<std::string>{"KeepwellAgent", "Tollivane"}));
 
         const PackageSet& agent = *features.Find("KeepwellAgent");
-        EXPECT_EQ(Names(agent.GetPackages()),
+        EXPECT_EQ(PackageNames(agent.GetPackages()),
                   (std::vector<std::string>{c.module, "dkms", "KeepwellAgent"}));
-        EXPECT_EQ(Utf8(agent.GetDisplayName()), "Backup Agent for Linux");
+        EXPECT_EQ(Utf8Of(agent.GetDisplayName()), "Backup Agent for Linux");
         EXPECT_EQ(agent.GetRegistryEntries().size(), 2u);
         EXPECT_EQ(agent.GetLevel(), 100u);
 
         const PackageSet& server = *features.Find("Tollivane");
-        EXPECT_EQ(Names(server.GetPackages()), (std::vector<std::string>{"dkms", "Tollivane"}));
-        EXPECT_EQ(Utf8(server.GetDisplayName()), "Tollivane 12.5.12420");
-        EXPECT_EQ(Utf8(server.GetDescription()),
+        EXPECT_EQ(PackageNames(server.GetPackages()),
+                  (std::vector<std::string>{"dkms", "Tollivane"}));
+        EXPECT_EQ(Utf8Of(server.GetDisplayName()), "Tollivane 12.5.12420");
+        EXPECT_EQ(Utf8Of(server.GetDescription()),
                   "Tollivane 12.5.12420 (sample package of the package container).");
         EXPECT_EQ(server.GetLevel(), 200u);
         ASSERT_EQ(server.GetRegistryEntries().size(), 1u);

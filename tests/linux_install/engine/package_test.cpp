@@ -10,28 +10,19 @@
 #include "linux_install/engine/name_dependency_detail.h"
 #include "linux_install/engine/package_descr.h"
 #include "tests/support/driver_services_fake.h"
+#include "tests/support/package_texts.h"
 #include "tests/support/xml_trees.h"
 
 namespace {
 
 using test_support::DescribeTree;
 using test_support::Fake;
+using test_support::ParseXml;
+using test_support::Utf8Of;
 using test_support::XmlTree;
 
-XmlTree Parse(const std::string& text) {
-    test_support::LoadResult loaded = test_support::LoadXmlText(text);
-    EXPECT_TRUE(loaded.ok) << text;
-    return std::move(loaded.root);
-}
-
-std::string Utf8(const Processor::String& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
 std::string Rewritten(const char* name) {
-    return Utf8(NameDependency(Processor::String(name, -1, US_INV)).GetName());
+    return Utf8Of(NameDependency(Processor::String(name, -1, US_INV)).GetName());
 }
 
 class PackageTest : public ::testing::Test {
@@ -40,14 +31,14 @@ protected:
 };
 
 TEST_F(PackageTest, ADescriptionAnswersItsAttributesAndRequirements) {
-    const XmlTree element = Parse(
+    const XmlTree element = ParseXml(
         "<package name=\"veltran-agent\" version=\"12.5\" release=\"7\">"
         "<dependency name=\"dkms\"/><dependency/><dependency name=\"\"/><note name=\"x\"/>"
         "<dependency name=\"/bin/sh\"/></package>");
     std::unique_ptr<Package> package = CreatePackageDescr(*element);
-    EXPECT_EQ(Utf8(package->GetName()), "veltran-agent");
-    EXPECT_EQ(Utf8(package->GetVersion()), "12.5");
-    EXPECT_EQ(Utf8(package->GetRelease()), "7");
+    EXPECT_EQ(Utf8Of(package->GetName()), "veltran-agent");
+    EXPECT_EQ(Utf8Of(package->GetVersion()), "12.5");
+    EXPECT_EQ(Utf8Of(package->GetRelease()), "7");
     for (const int32_t field : {kPackageSummary, kPackageDescription, kPackageVendor})
         EXPECT_TRUE(package->Query(field).isEmpty()) << field;
     EXPECT_EQ(package->GetSize(), 0u);
@@ -61,9 +52,9 @@ TEST_F(PackageTest, ADescriptionAnswersItsAttributesAndRequirements) {
     package->GetDependencies(dependencies);
     package->GetDependencies(dependencies);  // appends copies again
     ASSERT_EQ(dependencies.size(), 4u);
-    EXPECT_EQ(Utf8(dependencies[0]->GetName()), "dkms");
-    EXPECT_EQ(Utf8(dependencies[1]->GetName()), "/bin/sh");
-    EXPECT_EQ(Utf8(dependencies[3]->GetName()), "/bin/sh");
+    EXPECT_EQ(Utf8Of(dependencies[0]->GetName()), "dkms");
+    EXPECT_EQ(Utf8Of(dependencies[1]->GetName()), "/bin/sh");
+    EXPECT_EQ(Utf8Of(dependencies[3]->GetName()), "/bin/sh");
 }
 
 TEST_F(PackageTest, TheFullNameLeavesOutEmptyParts) {
@@ -78,12 +69,12 @@ TEST_F(PackageTest, TheFullNameLeavesOutEmptyParts) {
         {"<package/>", ""},
     };
     for (const auto& c : kCases)
-        EXPECT_EQ(Utf8(CreatePackageDescr(*Parse(c.element))->GetFullName()), c.full_name)
+        EXPECT_EQ(Utf8Of(CreatePackageDescr(*ParseXml(c.element))->GetFullName()), c.full_name)
             << c.element;
 }
 
 TEST_F(PackageTest, WritesItselfAsAPackageElementWithItsDependencies) {
-    const XmlTree element = Parse(
+    const XmlTree element = ParseXml(
         "<package name=\"a\" release=\"2\" extra=\"dropped\"><dependency name=\"b\"/>"
         "<dependency name=\"c\"/></package>");
     const std::unique_ptr<Common::XmlTag> xml = CreatePackageDescr(*element)->ToXml();
@@ -150,13 +141,13 @@ TEST_F(PackageTest, ACloneIsRewrittenAgainFromTheStoredName) {
     const NameDependency second(Processor::String(u"veltran-glibc"));
     EXPECT_EQ(first.GetName(), second.GetName());
     Fake().glibc_version = "2.17";
-    EXPECT_EQ(Utf8(first.Clone()->GetName()), "veltran-glibc-compat");
+    EXPECT_EQ(Utf8Of(first.Clone()->GetName()), "veltran-glibc-compat");
     EXPECT_EQ(DescribeTree(first.ToXml().get()), "dependency{name=\"veltran-glibc-compat\"}[\"\"]");
 }
 
 TEST_F(PackageTest, ADependencyIsSatisfiedByTheExactNameOnly) {
     const std::unique_ptr<Package> package =
-        CreatePackageDescr(*Parse("<package name=\"Agent\" version=\"1\"/>"));
+        CreatePackageDescr(*ParseXml("<package name=\"Agent\" version=\"1\"/>"));
     EXPECT_TRUE(NameDependency(Processor::String(u"Agent")).IsSatisfiedBy(*package));
     for (const char16_t* other : {u"agent", u"AGENT", u"Agent-1", u"Agent ", u""})
         EXPECT_FALSE(NameDependency(Processor::String(other)).IsSatisfiedBy(*package));
