@@ -44,7 +44,7 @@ test-asan: build-asan/build.ninja
 
 test-tsan: build-tsan/build.ninja
 	cmake --build build-tsan -j $(JOBS)
-	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L tsan --no-tests=ignore
+	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
 
 fuzz-short: build-fuzz/build.ninja
 	cmake --build build-fuzz -j $(JOBS)

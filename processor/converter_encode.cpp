@@ -1,6 +1,6 @@
 #include "processor/converter_encode.h"
 
-#include <cstring>
+#include "processor/converter_strings.h"
 
 namespace Processor {
 
@@ -73,16 +73,10 @@ uint32_t ConverterEncode::BytesToUnicode(UChar* dst, size_t dstCount, const char
 }
 
 int32_t ConverterEncode::BytesToString(String& out, const char* src, int32_t srcLen) {
-    const size_t length = srcLen >= 0 ? static_cast<size_t>(srcLen) : src ? std::strlen(src) : 0;
-    const int32_t before = out.length();
-    const size_t units = length / kCharsPerUnit;
-    if (units < 2 || static_cast<int64_t>(before) + static_cast<int64_t>(units) > INT32_MAX)
-        return before;
-    UChar* buffer = out.getBuffer(before + static_cast<int32_t>(units));
-    if (buffer == nullptr) return before;
-    const uint32_t written = BytesToUnicode(buffer + before, units, src, length);
-    out.releaseBuffer(before + static_cast<int32_t>(written));
-    return out.length();
+    // Every three bytes give one unit, the first three the check value.
+    return AppendDecodedBytes(*this, out, src, srcLen, [](size_t length) {
+        return length / kCharsPerUnit > 0 ? length / kCharsPerUnit - 1 : 0;
+    });
 }
 
 uint32_t ConverterEncode::UnicodeToBytes(char* dst, size_t dstLen, const UChar* src,
@@ -98,10 +92,7 @@ uint32_t ConverterEncode::UnicodeToBytes(char* dst, size_t dstLen, const UChar* 
 }
 
 int32_t ConverterEncode::StringToBytes(char* dst, int32_t dstLen, const String& text) {
-    const UChar* buffer = text.getBuffer();
-    if (buffer == nullptr || dstLen < 0) return 0;
-    return static_cast<int32_t>(UnicodeToBytes(dst, static_cast<size_t>(dstLen), buffer,
-                                               static_cast<size_t>(text.length())));
+    return EncodeStringBuffer(*this, dst, dstLen, text);
 }
 
 bool ConverterEncode::SetErrorMode(int32_t) { return false; }

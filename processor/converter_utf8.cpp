@@ -1,18 +1,42 @@
 #include "processor/converter_utf8.h"
 
-#include <cstring>
+#include <algorithm>
 
 #include "core/common/safe_assert.h"
+#include "enterprise/common/strings/code_point.h"
+#include "processor/converter_strings.h"
 
 namespace Processor {
 
 namespace {
 
 constexpr char kSourceFile[] = "processor/converter_utf8";
-constexpr uint64_t kHighBits8 = 0x8080808080808080ull;
-constexpr uint64_t kNonAsciiUnits4 = 0xFF80FF80FF80FF80ull;
 
-bool IsContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
+using Common::IsHighSurrogate;
+using Common::IsLowSurrogate;
+using Common::IsUtf8Continuation;
+
+// The code point of a valid sequence of 2, 3 or 4 bytes at `s`, whose bytes are readable; -1
+// for a missing continuation byte, an overlong form, an encoded surrogate or a value above
+// U+10FFFF.
+inline int32_t SequenceOf2(const uint8_t* s) {
+    if (!IsUtf8Continuation(s[1])) return -1;
+    return static_cast<int32_t>(Common::DecodeUtf8Bits(s, 2));
+}
+
+inline int32_t SequenceOf3(const uint8_t* s) {
+    const uint32_t c = Common::DecodeUtf8Bits(s, 3);
+    const bool valid = IsUtf8Continuation(s[1]) & IsUtf8Continuation(s[2]) & (c >= 0x800) &
+                       !Common::IsSurrogate(c);
+    return valid ? static_cast<int32_t>(c) : -1;
+}
+
+inline int32_t SequenceOf4(const uint8_t* s) {
+    const uint32_t c = Common::DecodeUtf8Bits(s, 4);
+    const bool valid = IsUtf8Continuation(s[1]) & IsUtf8Continuation(s[2]) &
+                       IsUtf8Continuation(s[3]) & (c >= 0x10000) & (c <= Common::kMaxCodePoint);
+    return valid ? static_cast<int32_t>(c) : -1;
+}
 
 // Decodes until the input is used up or `capacity` units are written; returns the units.
 size_t Decode(UChar* dst, size_t capacity, const uint8_t* src, size_t length) {
@@ -21,50 +45,31 @@ size_t Decode(UChar* dst, size_t capacity, const uint8_t* src, size_t length) {
     while (i < length && w < capacity) {
         const uint8_t lead = src[i];
         if (lead < 0x80) {
-            if (length - i >= 8 && capacity - w >= 8) {
-                uint64_t block;
-                std::memcpy(&block, src + i, 8);
-                if ((block & kHighBits8) == 0) {
-                    for (int k = 0; k < 8; ++k) dst[w + k] = src[i + k];
-                    i += 8;
-                    w += 8;
-                    continue;
-                }
-            }
             dst[w++] = lead;
             ++i;
             continue;
         }
         const size_t left = length - i;
         if (lead >= 0xC2 && lead <= 0xDF) {
-            if (left >= 2 && IsContinuation(src[i + 1])) {
-                dst[w++] = static_cast<UChar>((lead & 0x1Fu) << 6 | (src[i + 1] & 0x3Fu));
+            const int32_t c = left >= 2 ? SequenceOf2(src + i) : -1;
+            if (c >= 0) {
+                dst[w++] = static_cast<UChar>(c);
                 i += 2;
                 continue;
             }
         } else if (lead >= 0xE0 && lead <= 0xEF) {
-            // E0 needs A0-BF (no overlong form), ED needs 80-9F (no surrogate).
-            const uint8_t low = lead == 0xE0 ? 0xA0 : 0x80;
-            const uint8_t high = lead == 0xED ? 0x9F : 0xBF;
-            if (left >= 3 && src[i + 1] >= low && src[i + 1] <= high &&
-                IsContinuation(src[i + 2])) {
-                dst[w++] = static_cast<UChar>((lead & 0x0Fu) << 12 | (src[i + 1] & 0x3Fu) << 6 |
-                                              (src[i + 2] & 0x3Fu));
+            const int32_t c = left >= 3 ? SequenceOf3(src + i) : -1;
+            if (c >= 0) {
+                dst[w++] = static_cast<UChar>(c);
                 i += 3;
                 continue;
             }
         } else if (lead >= 0xF0 && lead <= 0xF4) {
-            // F0 needs 90-BF (no overlong form), F4 needs 80-8F (nothing above U+10FFFF).
-            const uint8_t low = lead == 0xF0 ? 0x90 : 0x80;
-            const uint8_t high = lead == 0xF4 ? 0x8F : 0xBF;
-            if (left >= 4 && src[i + 1] >= low && src[i + 1] <= high &&
-                IsContinuation(src[i + 2]) && IsContinuation(src[i + 3])) {
+            const int32_t c = left >= 4 ? SequenceOf4(src + i) : -1;
+            if (c >= 0) {
                 // A pair is written whole or not at all.
                 if (capacity - w < 2) break;
-                const uint32_t c = (lead & 0x07u) << 18 | (src[i + 1] & 0x3Fu) << 12 |
-                                   (src[i + 2] & 0x3Fu) << 6 | (src[i + 3] & 0x3Fu);
-                dst[w++] = static_cast<UChar>(0xD7C0 + (c >> 10));
-                dst[w++] = static_cast<UChar>(0xDC00 | (c & 0x3FF));
+                w = static_cast<size_t>(Common::PutUtf16(dst + w, static_cast<uint32_t>(c)) - dst);
                 i += 4;
                 continue;
             }
@@ -76,53 +81,69 @@ size_t Decode(UChar* dst, size_t capacity, const uint8_t* src, size_t length) {
     return w;
 }
 
-bool IsHighSurrogate(uint32_t unit) { return (unit & 0xFC00) == 0xD800; }
-bool IsLowSurrogate(uint32_t unit) { return (unit & 0xFC00) == 0xDC00; }
+// The code point at `at` and the units it takes: a pair is one code point; a lone surrogate
+// stands for itself.
+inline uint32_t CodePointAt(const UChar* at, const UChar* end, size_t& units) {
+    if (IsHighSurrogate(at[0]) && at + 1 < end && IsLowSurrogate(at[1])) {
+        units = 2;
+        return Common::CombineSurrogates(at[0], at[1]);
+    }
+    units = 1;
+    return at[0];
+}
 
 // Encodes until the input is used up or the next sequence does not fit; returns the bytes.
-size_t Encode(uint8_t* dst, size_t capacity, const UChar* src, size_t count) {
-    size_t i = 0;
-    size_t w = 0;
-    while (i < count) {
-        const uint32_t c = src[i];
-        const size_t room = capacity - w;
-        if (c < 0x80) {
-            if (count - i >= 8 && room >= 8) {
-                uint64_t blocks[2];
-                std::memcpy(blocks, src + i, 16);
-                if (((blocks[0] | blocks[1]) & kNonAsciiUnits4) == 0) {
-                    for (int k = 0; k < 8; ++k) dst[w + k] = static_cast<uint8_t>(src[i + k]);
-                    i += 8;
-                    w += 8;
-                    continue;
-                }
+size_t Encode(char* dst, size_t capacity, const UChar* src, size_t count) {
+    const UChar* in = src;
+    const UChar* const in_end = src + count;
+    char* out = dst;
+    char* const out_end = dst + capacity;
+    while (in < in_end) {
+        // Three bytes of room per unit: every sequence that starts and ends before `block`
+        // fits without a check.
+        const UChar* const block =
+            in + std::min(static_cast<size_t>(in_end - in), static_cast<size_t>(out_end - out) / 3);
+        while (in < block) {
+            uint32_t c = *in;
+            if (c < 0x80) {
+                // Runs of ASCII in a loop of their own.
+                do {
+                    *out++ = static_cast<char>(c);
+                    if (++in == block) break;
+                    c = *in;
+                } while (c < 0x80);
+                if (in == block) break;
             }
-            if (room < 1) break;
-            dst[w++] = static_cast<uint8_t>(c);
-            ++i;
-        } else if (c < 0x800) {
-            if (room < 2) break;
-            dst[w++] = static_cast<uint8_t>(0xC0 | c >> 6);
-            dst[w++] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-            ++i;
-        } else if (IsHighSurrogate(c) && i + 1 < count && IsLowSurrogate(src[i + 1])) {
-            if (room < 4) break;
-            const uint32_t u = 0x10000 + ((c & 0x3FF) << 10 | (src[i + 1] & 0x3FFu));
-            dst[w++] = static_cast<uint8_t>(0xF0 | u >> 18);
-            dst[w++] = static_cast<uint8_t>(0x80 | (u >> 12 & 0x3F));
-            dst[w++] = static_cast<uint8_t>(0x80 | (u >> 6 & 0x3F));
-            dst[w++] = static_cast<uint8_t>(0x80 | (u & 0x3F));
-            i += 2;
-        } else {
-            // Also a lone surrogate: it keeps its three-byte form.
-            if (room < 3) break;
-            dst[w++] = static_cast<uint8_t>(0xE0 | c >> 12);
-            dst[w++] = static_cast<uint8_t>(0x80 | (c >> 6 & 0x3F));
-            dst[w++] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-            ++i;
+            // The two- and three-byte forms are written here rather than through PutUtf8: its
+            // choice of length would be made again for every unit.
+            if (c < 0x800) {
+                out[0] = static_cast<char>(0xC0 | c >> 6);
+                out[1] = static_cast<char>(0x80 | (c & 0x3F));
+                out += 2;
+                ++in;
+            } else if (!IsHighSurrogate(c) || in + 1 == in_end || !IsLowSurrogate(in[1])) {
+                // Also a lone surrogate: it keeps its three-byte form.
+                out[0] = static_cast<char>(0xE0 | c >> 12);
+                out[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+                out[2] = static_cast<char>(0x80 | (c & 0x3F));
+                out += 3;
+                ++in;
+            } else if (in + 1 < block) {
+                out = Common::PutUtf8(out, Common::CombineSurrogates(c, in[1]));
+                in += 2;
+            } else {
+                break;  // a pair across the end of the block
+            }
         }
+        if (in == in_end) break;
+        // The next sequence is checked against the room that is left.
+        size_t units = 1;
+        const uint32_t c = CodePointAt(in, in_end, units);
+        if (static_cast<size_t>(out_end - out) < Common::Utf8Length(c)) break;
+        out = Common::PutUtf8(out, c);
+        in += units;
     }
-    return w;
+    return static_cast<size_t>(out - dst);
 }
 
 }  // namespace
@@ -141,18 +162,8 @@ uint32_t ConverterUTF8::BytesToUnicode(UChar* dst, size_t dstCount, const char* 
 }
 
 int32_t ConverterUTF8::BytesToString(String& out, const char* src, int32_t srcLen) {
-    const size_t length = srcLen >= 0 ? static_cast<size_t>(srcLen) : src ? std::strlen(src) : 0;
-    const int32_t before = out.length();
-    if (length == 0) return before;
     // Every byte gives at most one unit (four bytes give two).
-    const int64_t needed = static_cast<int64_t>(before) + static_cast<int64_t>(length);
-    if (needed > INT32_MAX) return before;
-    UChar* buffer = out.getBuffer(static_cast<int32_t>(needed));
-    if (buffer == nullptr) return before;
-    const size_t written =
-        Decode(buffer + before, length, reinterpret_cast<const uint8_t*>(src), length);
-    out.releaseBuffer(before + static_cast<int32_t>(written));
-    return out.length();
+    return AppendDecodedBytes(*this, out, src, srcLen, [](size_t length) { return length; });
 }
 
 uint32_t ConverterUTF8::UnicodeToBytes(char* dst, size_t dstLen, const UChar* src,
@@ -160,14 +171,11 @@ uint32_t ConverterUTF8::UnicodeToBytes(char* dst, size_t dstLen, const UChar* sr
     if (srcCount != 0 && dstLen / srcCount < 4)
         Common::SafeAssert("buffer_in_size==0 || buf_out_size/buffer_in_size >=4", kSourceFile, 93);
     if (srcCount == 0) return 0;
-    return static_cast<uint32_t>(Encode(reinterpret_cast<uint8_t*>(dst), dstLen, src, srcCount));
+    return static_cast<uint32_t>(Encode(dst, dstLen, src, srcCount));
 }
 
 int32_t ConverterUTF8::StringToBytes(char* dst, int32_t dstLen, const String& text) {
-    const UChar* buffer = text.getBuffer();
-    if (buffer == nullptr || dstLen < 0) return 0;
-    return static_cast<int32_t>(UnicodeToBytes(dst, static_cast<size_t>(dstLen), buffer,
-                                               static_cast<size_t>(text.length())));
+    return EncodeStringBuffer(*this, dst, dstLen, text);
 }
 
 bool ConverterUTF8::SetErrorMode(int32_t) { return false; }

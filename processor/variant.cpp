@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "enterprise/common/strings/ascii.h"
 #include "enterprise/common/strings/base64.h"
 #include "processor/binary_buffer.h"
 #include "processor/variant_allocator.h"
@@ -13,58 +14,26 @@ namespace {
 
 // Each byte becomes the unit of the same value.
 String Widened(const std::string& narrow) {
-    String text;
-    const auto length = static_cast<int32_t>(narrow.size());
-    UChar* buffer = text.getBuffer(length);
-    if (buffer == nullptr) return text;
-    for (int32_t i = 0; i < length; ++i) buffer[i] = static_cast<unsigned char>(narrow[i]);
-    text.releaseBuffer(length);
-    return text;
+    return String(Common::CopyAsciiToWide(narrow.c_str()).get());
 }
 
 }  // namespace
 
-Variant Variant::FromDate(UDate date) {
-    Variant v(TDate);
-    v.payload_.d = date;
-    return v;
-}
+Variant Variant::FromDate(UDate date) { return Make(TDate, &Payload::d, date); }
 
-Variant Variant::FromDouble(double value) {
-    Variant v(TDouble);
-    v.payload_.d = value;
-    return v;
-}
+Variant Variant::FromDouble(double value) { return Make(TDouble, &Payload::d, value); }
 
-Variant Variant::FromLong(int32_t value) {
-    Variant v(TLong);
-    v.payload_.i = value;
-    return v;
-}
+Variant Variant::FromLong(int32_t value) { return Make(TLong, &Payload::i, int64_t{value}); }
 
-Variant Variant::FromULong(uint32_t value) {
-    Variant v(TULong);
-    v.payload_.u = value;
-    return v;
-}
+Variant Variant::FromULong(uint32_t value) { return Make(TULong, &Payload::u, uint64_t{value}); }
 
 Variant Variant::FromString(const icu::UnicodeString& text) {
-    Variant v(TString);
-    v.payload_.s = AllocString(text);
-    return v;
+    return Make(TString, &Payload::s, AllocString(text));
 }
 
-Variant Variant::FromLong64(int64_t value) {
-    Variant v(TLong64);
-    v.payload_.i = value;
-    return v;
-}
+Variant Variant::FromLong64(int64_t value) { return Make(TLong64, &Payload::i, value); }
 
-Variant Variant::FromULong64(uint64_t value) {
-    Variant v(TULong64);
-    v.payload_.u = value;
-    return v;
-}
+Variant Variant::FromULong64(uint64_t value) { return Make(TULong64, &Payload::u, value); }
 
 Variant Variant::FromInterface(void* object, const InterfaceType* type) {
     Variant v(TInterface);
@@ -82,16 +51,10 @@ Variant Variant::FromBinary(BinaryBuffer* buffer) {
 }
 
 Variant Variant::FromIdentifier(const char* text) {
-    Variant v(TIdentifier);
-    v.payload_.n = AllocNarrowString(text);
-    return v;
+    return Make(TIdentifier, &Payload::n, AllocNarrowString(text));
 }
 
-Variant Variant::FromBool(bool value) {
-    Variant v(TBool);
-    v.payload_.b = value;
-    return v;
-}
+Variant Variant::FromBool(bool value) { return Make(TBool, &Payload::b, value); }
 
 Variant Variant::FromError(const Common::Error& error) {
     Variant v(TError);

@@ -101,6 +101,12 @@ private:
     };
 
     explicit Variant(Tag tag) noexcept : tag_(tag) { payload_.u = 0; }
+    template <typename T>
+    static Variant Make(Tag tag, T Payload::*field, T value) noexcept {
+        Variant v(tag);
+        v.payload_.*field = value;
+        return v;
+    }
     // Takes the references and copies a copy of `other` owns.
     void CopyFrom(const Variant& other);
     void Clear() noexcept;

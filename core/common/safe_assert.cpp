@@ -66,7 +66,7 @@ void ReadLogTarget() {
         g_log_target.store(stdout);
     } else if (std::strcmp(target, "stderr") == 0) {
         g_log_target.store(stderr);
-    } else if (FILE* file = std::fopen(target, "a")) {
+    } else if (FILE* file = std::fopen(target, "ae")) {
         CloseLogFile();
         g_log_file = file;
         g_log_target.store(file);
@@ -177,7 +177,7 @@ void WriteAssertLog(const char* text) {
 }
 
 bool IsDebuggerAttached() {
-    const int fd = ::open("/proc/self/status", O_RDONLY);
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     char buffer[1025];
     const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);

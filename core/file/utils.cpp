@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/file/unix/posix_dir.h"
+
 namespace {
 
 constexpr char kSource[] = "core/file/utils";
@@ -85,8 +87,10 @@ Common::Error SimpleCopyFile(i_file* source, o_file* target, uint64_t chunk_size
     return SimpleCopyFile(source, target, copied, chunk_size);
 }
 
-Common::Error GetFileFlags(i_dir& dir, const char16_t* name, uint32_t& flags) {
-    std::unique_ptr<i_file> file(dir.OpenI(name, true));
+namespace {
+
+Common::Error ReadFileFlags(i_dir& dir, i_file* opened, uint32_t& flags) {
+    std::unique_ptr<i_file> file(opened);
     if (file == nullptr) return dir.TakeError();
     FileFlagsRequest request{};
     request.code = kIoctlGetFileFlags;
@@ -95,7 +99,18 @@ Common::Error GetFileFlags(i_dir& dir, const char16_t* name, uint32_t& flags) {
     return file->TakeError();
 }
 
+}  // namespace
+
+Common::Error GetFileFlags(i_dir& dir, const char16_t* name, uint32_t& flags) {
+    return ReadFileFlags(dir, dir.OpenI(name, true), flags);
+}
+
+Common::Error GetFileFlags(i_dir& dir, i_dir::iterator* at, uint32_t& flags) {
+    return ReadFileFlags(dir, dir.OpenI(at, true), flags);
+}
+
 void RemoveDirTree(rio_dir& dir, bool keep_top) {
+    if (RemovePosixDirTree(dir, keep_top)) return;
     struct Work {
         rio_dir* dir;
         bool visited;

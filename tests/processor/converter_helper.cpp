@@ -21,40 +21,14 @@
 
 #include "core/common/messages.h"
 #include "processor/converter.h"
+#include "tests/support/hex_text.h"
 
 namespace {
 
-std::u16string ParseUnits(const char* text) {
-    std::u16string units;
-    while (*text != 0) {
-        char* end = nullptr;
-        units.push_back(static_cast<char16_t>(std::strtoul(text, &end, 16)));
-        text = *end == ',' ? end + 1 : end;
-    }
-    return units;
-}
-
-std::string ParseBytes(const char* text) {
-    std::string bytes;
-    for (; text[0] != 0 && text[1] != 0; text += 2) {
-        const char pair[3] = {text[0], text[1], 0};
-        bytes.push_back(static_cast<char>(std::strtoul(pair, nullptr, 16)));
-    }
-    return bytes;
-}
-
-void PrintUnits(const char16_t* units, size_t count) {
-    if (count == 0) std::printf("-");
-    for (size_t k = 0; k < count; ++k)
-        std::printf("%s%04X", k ? "," : "", static_cast<unsigned>(units[k]));
-    std::printf("\n");
-}
-
-void PrintBytes(const char* bytes, size_t count) {
-    if (count == 0) std::printf("-");
-    for (size_t k = 0; k < count; ++k) std::printf("%02X", static_cast<unsigned char>(bytes[k]));
-    std::printf("\n");
-}
+using test_support::ParseHexBytes;
+using test_support::ParseHexUnits;
+using test_support::PrintHexBytes;
+using test_support::PrintHexUnits;
 
 // Catalog images stay where they are loaded: texts are compared by address.
 void ActivateCatalog(const char* path) {
@@ -95,27 +69,27 @@ int main(int argc, char** argv) {
         } else if (verb == "mode") {
             std::printf("%d\n", converter->SetErrorMode(std::atoi(value)) ? 1 : 0);
         } else if (verb == "dec") {
-            const std::string bytes = ParseBytes(value);
+            const std::string bytes = ParseHexBytes(value);
             std::vector<UChar> units(2 * bytes.size() + 1);
-            PrintUnits(units.data(), converter->BytesToUnicode(units.data(), units.size(),
-                                                               bytes.data(), bytes.size()));
+            PrintHexUnits(units.data(), converter->BytesToUnicode(units.data(), units.size(),
+                                                                  bytes.data(), bytes.size()));
         } else if (verb == "enc") {
-            const std::u16string units = ParseUnits(value);
+            const std::u16string units = ParseHexUnits(value);
             std::vector<char> bytes(8 * units.size() + 8);
-            PrintBytes(bytes.data(), converter->UnicodeToBytes(bytes.data(), bytes.size(),
-                                                               units.data(), units.size()));
+            PrintHexBytes(bytes.data(), converter->UnicodeToBytes(bytes.data(), bytes.size(),
+                                                                  units.data(), units.size()));
         } else if (verb == "str") {
-            const std::string bytes = ParseBytes(value);
+            const std::string bytes = ParseHexBytes(value);
             Processor::String text;
             converter->BytesToString(text, bytes.data(), static_cast<int32_t>(bytes.size()));
-            PrintUnits(text.getBuffer(), static_cast<size_t>(text.length()));
+            PrintHexUnits(text.getBuffer(), static_cast<size_t>(text.length()));
         } else if (verb == "bytes") {
-            const std::u16string units = ParseUnits(value);
+            const std::u16string units = ParseHexUnits(value);
             const Processor::String text(units.data(), static_cast<int32_t>(units.size()));
             std::vector<char> bytes(8 * units.size() + 8);
             const int32_t count =
                 converter->StringToBytes(bytes.data(), static_cast<int32_t>(bytes.size()), text);
-            PrintBytes(bytes.data(), count > 0 ? static_cast<size_t>(count) : 0);
+            PrintHexBytes(bytes.data(), count > 0 ? static_cast<size_t>(count) : 0);
         } else {
             std::fprintf(stderr, "unknown command %s\n", command);
             return 2;

@@ -48,4 +48,35 @@ int ProbeFlock(const std::string& path, int operation) {
     return InChild(path, [&](int fd) { return flock(fd, operation | LOCK_NB); });
 }
 
+pid_t HoldRecordLockInChild(const std::string& path, off_t start, off_t len, int hold_ms) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(path.c_str(), O_RDWR);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = start;
+        lock.l_len = len;
+        if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0) _exit(1);
+        if (write(ready[1], "x", 1) != 1) _exit(1);
+        usleep(static_cast<useconds_t>(hold_ms) * 1000);
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte;
+    const bool held = pid > 0 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    if (!held && pid > 0) ReapChild(pid);
+    return held ? pid : -1;
+}
+
+bool ReapChild(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace test_support

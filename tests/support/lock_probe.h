@@ -16,4 +16,10 @@ int ProbeRecordLock(const std::string& path, short type, off_t start, off_t len)
 // The same with flock (LOCK_SH or LOCK_EX), without waiting.
 int ProbeFlock(const std::string& path, int operation);
 
+// A forked child holds a write lock (fcntl) on [start, start + len) of `path` for `hold_ms` and
+// then exits; the call returns once the child holds the lock. -1 when it could not take it.
+pid_t HoldRecordLockInChild(const std::string& path, off_t start, off_t len, int hold_ms);
+// Waits for a child process; true when it exited with status 0.
+bool ReapChild(pid_t pid);
+
 }  // namespace test_support

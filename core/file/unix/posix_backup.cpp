@@ -87,9 +87,11 @@ Common::Error PosixBackupFile(i_dir& dir, file_identifier* entry, const BackupRe
     const uint32_t kind = it->GetKind();
     if (kind != kEntryFile && kind != kEntryDirectory) return Common::Error();
     uint32_t flags = 0;
-    // The directory itself is "." of itself; its name would be looked up inside it.
-    if (GetFileFlags(dir, entry != nullptr ? it->GetName() : u".", flags).Failed() || flags == 0)
-        return Common::Error();
+    // A listed entry is opened again only while it is the one listed. The directory itself is
+    // "." of itself; its name would be looked up inside it.
+    const Common::Error read =
+        entry != nullptr ? GetFileFlags(dir, it.get(), flags) : GetFileFlags(dir, u".", flags);
+    if (read.Failed() || flags == 0) return Common::Error();
     unsigned char bytes[4];
     Common::StoreLe32(bytes, flags);
     // The flags stream is an extra: a failure to write it is not reported.

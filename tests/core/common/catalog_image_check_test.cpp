@@ -74,7 +74,13 @@ TEST(CatalogImageCheckTest, DamagedImagesAreRefused) {
          }},
         {"an entry points past the end", [](Image& i) { PointAt(i, 17, i.size()); }},
         {"an entry wraps around", [](Image& i) { Store32(i, 8 + 4 * 17, 0xFFFFFFF0u); }},
-        {"a wide text at an odd offset", [](Image& i) { PointAt(i, 385, kTableEnd + 3); }},
+        {"a wide text at an odd offset",
+         [](Image& i) {
+             // Two zero bytes follow the odd offset: only the offset check refuses it.
+             i.insert(i.end(), {0, 0, 0, 0});
+             Store32(i, 0, static_cast<uint32_t>(i.size()));
+             PointAt(i, 385, kTableEnd + 5);
+         }},
         {"a narrow text without its 0 byte", [](Image& i) { i.back() = 'b'; }},
         {"a wide text without its 0 unit",
          [](Image& i) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/inherited_descriptors.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -119,6 +120,18 @@ TEST(SafeAssertTest, LogFileIsAppendedTo) {
     EXPECT_EQ(test_support::ReadFileOrDie(log),
               std::string("earlier\n") + kReport +
                   "\nAssertion failed: y, file core/common/sample, line 42\n");
+}
+
+TEST(SafeAssertTest, TheLogFileIsCloseOnExec) {
+    test_support::TempDir dir;
+    const std::string log = dir.Join("assert.log");
+    const std::string report = dir.Join("fds");
+    const RunResult r = RunAssert({"exec", HelperPath("child_process_helper"), "fdlist:" + report},
+                                  "log", log.c_str());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(test_support::ReadFileOrDie(log), std::string(kReport) + "\n");
+    for (const auto& [number, what] : test_support::ReadDescriptorReport(report))
+        EXPECT_NE(what, log) << number;
 }
 
 TEST(SafeAssertTest, UnopenableLogFileKeepsStandardError) {

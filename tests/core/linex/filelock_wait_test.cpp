@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -116,50 +115,22 @@ TEST_F(FileLockWaitTest, SharedWaitersBehindAnExclusiveHolderGoOneByOne) {
     for (int fd : {holder, first, second}) EXPECT_EQ(LinuxExClose(fd), 0);
 }
 
-// A child process holds [0, 10) for a while; it tells through a pipe once it holds it.
-pid_t HoldInChild(const std::string& path, milliseconds hold) {
-    int ready[2];
-    if (pipe(ready) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(path.c_str(), O_RDWR);
-        struct flock lock = {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_len = 10;
-        if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0) _exit(1);
-        if (write(ready[1], "x", 1) != 1) _exit(1);
-        usleep(static_cast<useconds_t>(hold.count() * 1000));
-        _exit(0);
-    }
-    char byte;
-    const bool held = read(ready[0], &byte, 1) == 1;
-    close(ready[0]);
-    close(ready[1]);
-    return held ? pid : -1;
-}
-
-bool Reap(pid_t pid) {
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 TEST_F(FileLockWaitTest, AnotherProcessMakesUsFailOrWait) {
     const int first = Open(), second = Open();
-    pid_t child = HoldInChild(path_, milliseconds(300));
+    pid_t child = test_support::HoldRecordLockInChild(path_, 0, 10, 300);
     ASSERT_GT(child, 0);
     EXPECT_EQ(Lock(first, F_RDLCK, 0, 1, F_SETLK), EAGAIN);
-    ASSERT_TRUE(Reap(child));
+    ASSERT_TRUE(test_support::ReapChild(child));
     // The refused request left nothing behind in this process.
     EXPECT_EQ(Lock(second, F_WRLCK, 0, 10, F_SETLK), 0);
     EXPECT_EQ(Unlock(second, 0, 10), 0);
 
-    child = HoldInChild(path_, milliseconds(300));
+    child = test_support::HoldRecordLockInChild(path_, 0, 10, 300);
     ASSERT_GT(child, 0);
     const auto begin = steady_clock::now();
     EXPECT_EQ(Lock(first, F_WRLCK, 5, 1, F_SETLKW), 0);
     EXPECT_GE(steady_clock::now() - begin, milliseconds(150));
-    EXPECT_TRUE(Reap(child));
+    EXPECT_TRUE(test_support::ReapChild(child));
     EXPECT_EQ(Unlock(first, 5, 1), 0);
     for (int fd : {first, second}) EXPECT_EQ(LinuxExClose(fd), 0);
 }
@@ -242,7 +213,7 @@ TEST_F(FileLockWaitTest, ThreadsAndProcessesNeverShareAnExclusiveLock) {
         children.push_back(pid);
     }
     RunThreads(path_, ledger, 0, deadline);
-    for (const pid_t pid : children) EXPECT_TRUE(Reap(pid));
+    for (const pid_t pid : children) EXPECT_TRUE(test_support::ReapChild(pid));
     EXPECT_EQ(ledger->violations.load(), 0);
     EXPECT_EQ(ledger->failed_unlocks.load(), 0);
     EXPECT_GT(ledger->grants.load(), 100);

@@ -9,11 +9,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "core/file/unix/posix_dir.h"
 #include "tests/support/error_expect.h"
+#include "tests/support/inherited_descriptors.h"
 #include "tests/support/posix_cause.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/real_files.h"
@@ -72,6 +74,21 @@ TEST_F(PosixFileTest, ReadsWritesAndPositions) {
     EXPECT_FALSE(file->error.Failed());
     file.reset();
     EXPECT_EQ(test_support::ReadFileOrDie(tmp.Join("f")), "Jello");
+}
+
+TEST_F(PosixFileTest, OpenFilesAndListingsAreCloseOnExec) {
+    const auto before = test_support::InheritedDescriptors();
+    auto created = Create(u"created");
+    auto custom = Create(u"custom", true);
+    tmp.WriteFile("existing", "x");
+    std::unique_ptr<ri_file> reading(dir->OpenI(u"existing", false));
+    std::unique_ptr<rio_file> updating(dir->OpenIO(u"custom", true));
+    std::unique_ptr<i_dir::iterator> listing(dir->GetIterator());
+    ASSERT_NE(reading, nullptr);
+    ASSERT_NE(updating, nullptr);
+    ASSERT_NE(listing, nullptr);
+    EXPECT_EQ(test_support::NewDescriptors(before, test_support::InheritedDescriptors()),
+              (std::map<int, std::string>{}));
 }
 
 TEST_F(PosixFileTest, AStickyErrorStopsEverythingButPositioning) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -488,6 +489,85 @@ TEST_F(PosixRestoreTest, AnItemThatWasThereBeforeIsNeverRemoved) {
                  {kStreamUnixEntry, UnixRecord(kEntrySymLink, 0, 0, 0777, LinkTail(u"t"))}});
     EXPECT_TRUE(ErrorIs(result, {0x4000D, 2216, kBackup, "MayCreate", 1090}));
     EXPECT_EQ(Content(), "new");
+}
+
+// Entries an attacker may plant under the item's name, aiming at a file of root's or at a
+// directory outside: the restore never writes, creates or changes anything through them, fails,
+// and leaves what was planted in place.
+TEST_F(PosixRestoreTest, NothingIsRestoredThroughAnEntryPlantedInTheItemsPlace) {
+    TempDir outside;
+    const std::string precious = outside.WriteFile("precious", "root's own");
+    ASSERT_EQ(chmod(precious.c_str(), 0600), 0);
+    const std::string missing = outside.Join("created-through-the-link");
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        Pieces pieces;
+    };
+    const Pieces file = {{kStreamData, "the attacker's"},
+                         {kStreamUnixEntry, UnixRecord(kEntryFile, 0, 0, S_IFREG | 06777)}};
+    const Pieces directory = {{kStreamAttributes, Attributes(0x10)},
+                              {kStreamUnixEntry, UnixRecord(kEntryDirectory, 0, 0, S_IFDIR | 0777)},
+                              {kStreamTimes, Times(1000)}};
+    const Case cases[] = {
+        {"link to a file", [&] { ASSERT_EQ(symlink(precious.c_str(), item.c_str()), 0); }, file},
+        {"dangling link", [&] { ASSERT_EQ(symlink(missing.c_str(), item.c_str()), 0); }, file},
+        {"FIFO", [&] { ASSERT_EQ(mkfifo(item.c_str(), 0666), 0); }, file},
+        {"directory", [&] { ASSERT_EQ(mkdir(item.c_str(), 0755), 0); }, file},
+        {"link to a directory as a directory",
+         [&] { ASSERT_EQ(symlink(outside.path().c_str(), item.c_str()), 0); }, directory},
+        {"file as a directory", [&] { tmp.WriteFile("item", "a file"); }, directory},
+    };
+    struct stat outside_before;
+    ASSERT_EQ(stat(outside.path().c_str(), &outside_before), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.plant();
+        struct stat planted;
+        ASSERT_TRUE(Stat(planted));
+        EXPECT_TRUE(Restore(c.pieces).Failed());
+        struct stat after;
+        ASSERT_TRUE(Stat(after));
+        EXPECT_EQ(after.st_ino, planted.st_ino);
+        EXPECT_EQ(after.st_mode, planted.st_mode);
+        EXPECT_EQ(test_support::ReadFileOrDie(precious), "root's own");
+        struct stat target;
+        ASSERT_EQ(stat(precious.c_str(), &target), 0);
+        EXPECT_EQ(target.st_mode & 07777, 0600u);
+        EXPECT_NE(access(missing.c_str(), F_OK), 0);
+        struct stat outside_after;
+        ASSERT_EQ(stat(outside.path().c_str(), &outside_after), 0);
+        EXPECT_EQ(outside_after.st_mode, outside_before.st_mode);
+        EXPECT_EQ(outside_after.st_mtim.tv_sec, outside_before.st_mtim.tv_sec);
+        if (S_ISDIR(planted.st_mode))
+            rmdir(item.c_str());
+        else
+            unlink(item.c_str());
+    }
+}
+
+TEST_F(PosixRestoreTest, AnExistingDirectoryIsUsedAsItIs) {
+    ASSERT_EQ(mkdir(item.c_str(), 0700), 0);
+    tmp.WriteFile("item/inside", "kept");
+    ASSERT_FALSE(Restore({{kStreamAttributes, Attributes(0x10)},
+                          {kStreamUnixEntry, UnixRecord(kEntryDirectory, 0, 0, S_IFDIR | 0751)}})
+                     .Failed());
+    struct stat data;
+    ASSERT_TRUE(Stat(data));
+    EXPECT_EQ(data.st_mode, S_IFDIR | 0751);
+    EXPECT_EQ(test_support::ReadFileOrDie(tmp.Join("item/inside")), "kept");
+}
+
+TEST_F(PosixRestoreTest, AnAttributeNameOfTheLongestLegalLengthRestores) {
+    const std::string name = "user." + std::string(250, 'n');
+    ASSERT_EQ(name.size(), 255u);
+    const Common::Error result =
+        Restore({{kStreamData, "x"}, {kStreamExtendedAttributes, XattrRecord(name, "v")}});
+    if (result.GetCode() == 0x4000Eu) GTEST_SKIP() << "no user attributes here";
+    ASSERT_FALSE(result.Failed());
+    char value[4] = {};
+    EXPECT_EQ(lgetxattr(item.c_str(), name.c_str(), value, sizeof value), 1);
+    EXPECT_STREQ(value, "v");
 }
 
 // An item that exists already as a directory the system will not let anyone change: creating

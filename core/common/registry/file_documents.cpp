@@ -1,0 +1,16 @@
+#include "core/common/registry/file_documents.h"
+
+namespace Common::Registry {
+
+FileDocuments::FileDocuments(XmlDocument loaded, const std::u16string& name)
+    : current_(std::move(loaded)), modified_(current_ == nullptr) {
+    if (modified_) current_ = MakeRegistryElement(name);
+}
+
+void FileDocuments::MarkModified() {
+    if (modified_) return;
+    original_.reset(new XmlTag(*current_));
+    modified_ = true;
+}
+
+}  // namespace Common::Registry

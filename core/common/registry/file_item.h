@@ -1,0 +1,46 @@
+// FileItem: one top-level key, which is one registry file. It loads the file when it is made and
+// keeps its documents in memory; every element of the file is reached through its root TagItem.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/common/registry/file_accessor.h"
+#include "core/common/registry/file_documents.h"
+#include "core/common/registry/tag_item.h"
+
+namespace Common::Registry {
+
+class FileItem : public Item {
+public:
+    // Loads the key `name` through `accessor`. A missing file, or one that does not parse, is an
+    // empty key that counts as modified (its save writes it anew). A file that exists but cannot
+    // be opened, locked or read is an error and gives no item: a save would replace what could
+    // not be read.
+    static Error Load(const std::u16string& name, std::unique_ptr<FileAccessor> accessor,
+                      std::unique_ptr<Item>& out);
+
+    std::unique_ptr<ItemIterator> CreateIterator() override { return root_.CreateIterator(); }
+    std::unique_ptr<ItemProps> GetProps() override { return root_.GetProps(); }
+    void MarkRemoved() override { removed_ = true; }
+    Error CreateSubitem(Sort sort, const std::u16string& name,
+                        std::unique_ptr<Item>& out) override {
+        return root_.CreateSubitem(sort, name, out);
+    }
+
+    const std::u16string& GetName() const { return name_; }
+    FileDocuments& GetDocuments() { return documents_; }
+    bool IsRemoved() const { return removed_; }
+
+private:
+    FileItem(const std::u16string& name, std::unique_ptr<FileAccessor> accessor,
+             XmlDocument loaded);
+
+    std::u16string name_;
+    std::unique_ptr<FileAccessor> accessor_;
+    FileDocuments documents_;
+    TagItem root_;
+    bool removed_ = false;
+};
+
+}  // namespace Common::Registry

@@ -1,0 +1,84 @@
+// Open-key nodes: every open key or value, and every key on the way from it to the registry
+// root, is one shared Node. A node owns the item of its entry and keeps its parent alive; it
+// remembers its open children weakly, so that two objects opened for one entry of a tree share
+// one node, one item and (for a top-level key) one in-memory document.
+//
+// Each node has a recursive lock that serialises the work on its item. Most operations take a
+// parent's lock and then a child's, but deleting a value takes them the other way round (it
+// holds the value's properties while it deletes the value from its key). So a tree, and every
+// object opened from it, must be used by one thread at a time; each opening of a registry root
+// builds a tree of its own for that.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/common/noncopyable.h"
+#include "core/common/registry/item.h"
+#include "core/common/unix/mutex.h"
+
+namespace Common::Registry {
+
+class Node : private NonCopyable {
+public:
+    // A node for the entry `name` (as its item lists it, or as the caller wrote a new one).
+    static std::shared_ptr<Node> Create(std::u16string name, std::shared_ptr<Node> parent,
+                                        std::unique_ptr<Item> item);
+
+    const std::u16string& GetName() const { return name_; }
+    const std::shared_ptr<Node>& GetParent() const { return parent_; }
+    Mutex& GetLock() { return lock_; }
+
+    // The rest is called with the node's lock held.
+
+    // Null once the entry has been removed.
+    Item* GetItem() const { return item_.get(); }
+    // The live child registered under `id`, or null.
+    std::shared_ptr<Node> GetChild(const std::u16string& id) const;
+    // Registers a child, replacing the entry of a child that has died or been removed.
+    void AddChild(const std::u16string& id, const std::shared_ptr<Node>& child);
+    // The live children in id order.
+    std::vector<std::shared_ptr<Node>> GetLiveChildren() const;
+    // Tells the item it is removed and destroys it.
+    void RemoveItem();
+
+private:
+    Node(std::u16string name, std::shared_ptr<Node> parent, std::unique_ptr<Item> item);
+
+    // Destroyed from the last: the item goes first (a file item saves its file there).
+    const std::u16string name_;
+    const std::shared_ptr<Node> parent_;
+    std::map<std::u16string, std::weak_ptr<Node>> children_;
+    Mutex lock_;
+    std::unique_ptr<Item> item_;
+};
+
+// Case-insensitive name comparison: both names upper-cased (ICU root locale) and compared.
+bool NamesEqual(const std::u16string& a, const std::u16string& b);
+
+// The text before the first backslash and the text after it (empty without a backslash).
+std::pair<std::u16string, std::u16string> SplitPath(const std::u16string& path);
+
+// The id of a child in its parent's table: "k" or "v" and the name, so that a key and a value
+// of one name stay apart.
+std::u16string ChildId(Sort sort, const std::u16string& name);
+
+// The child node for the current entry of `entries`, an iterator over the item of `node`: the
+// live child of that id, else a new node over the entry opened as an item. Called with the
+// node's lock held.
+Error LoadChild(const std::shared_ptr<Node>& node, ItemIterator& entries,
+                std::shared_ptr<Node>& child);
+
+// The child of that sort and name (compared by NamesEqual, first match in listing order),
+// created with the name as written when there is none; `existed` tells which. Fails with
+// 0xBE0064 on a removed node.
+Error TryHoldChild(const std::shared_ptr<Node>& node, Sort sort, const std::u16string& name,
+                   std::shared_ptr<Node>& child, bool& existed);
+
+// Removes the items of the node and of all its live descendants, the deepest first.
+void MarkRemovedRecursive(const std::shared_ptr<Node>& node);
+
+}  // namespace Common::Registry

@@ -1,0 +1,95 @@
+#include "core/common/registry/tag_item.h"
+
+#include "core/common/registry/registry_errors.h"
+#include "core/xml/xml_value.h"
+
+namespace Common::Registry {
+
+namespace {
+
+constexpr char kSource[] = "core/common/registry/tag_item";
+
+}  // namespace
+
+// Stands on a position in the element's child list, so that a change of the list under it can
+// only move it, never make it point at a destroyed child.
+class TagItem::Iterator : public ItemIterator {
+public:
+    explicit Iterator(const TagItem& item) : element_(item.element_), documents_(item.documents_) {}
+
+    void Next() override {
+        if (IsValid()) ++position_;
+    }
+    bool IsValid() override { return position_ < element_->Children.size(); }
+    std::u16string GetName() override {
+        return IsValid() ? Current()->GetAttribute(kRegistryNameAttribute, std::u16string())
+                         : std::u16string();
+    }
+    bool IsValue() override { return IsValid() && Current()->Name == kRegistryValueElement; }
+    Error Open(std::unique_ptr<Item>& out) override {
+        if (!IsValid())
+            return MakeRegistryError(kRegistryErrorDeletedEntry,
+                                     COMMON_ERROR_SITE(kSource, "Open", 38));
+        out = std::make_unique<TagItem>(Current(), documents_);
+        return Error();
+    }
+    Error Delete() override {
+        documents_->MarkModified();
+        XmlTag* const child = IsValid() ? Current() : nullptr;
+        if (child == nullptr || !element_->RemoveChild(child))
+            return MakeRegistryError(kRegistryErrorRemoveTag,
+                                     COMMON_ERROR_SITE(kSource, "Delete", 47));
+        DeleteXmlTag(child);
+        return Error();
+    }
+
+private:
+    XmlTag* Current() const { return element_->Children[position_]; }
+
+    XmlTag* const element_;
+    FileDocuments* const documents_;
+    size_t position_ = 0;
+};
+
+class TagItem::Props : public ItemProps {
+public:
+    explicit Props(const TagItem& item) : element_(*item.element_), documents_(item.documents_) {}
+
+    std::u16string GetAttribute(const std::u16string& name) override {
+        return element_.GetAttribute(NarrowString(name), std::u16string());
+    }
+    void SetAttribute(const std::u16string& name, const std::u16string& value) override {
+        documents_->MarkModified();
+        element_.SetAttribute(NarrowString(name), value);
+    }
+    std::u16string GetText() override {
+        return element_.Text.empty() ? std::u16string() : element_.Text.front();
+    }
+    void SetText(const std::u16string& text) override {
+        documents_->MarkModified();
+        if (element_.Text.empty())
+            element_.Text.push_back(text);
+        else
+            element_.Text.front() = text;
+    }
+
+private:
+    XmlTag& element_;
+    FileDocuments* const documents_;
+};
+
+std::unique_ptr<ItemIterator> TagItem::CreateIterator() {
+    return std::make_unique<Iterator>(*this);
+}
+
+std::unique_ptr<ItemProps> TagItem::GetProps() { return std::make_unique<Props>(*this); }
+
+Error TagItem::CreateSubitem(Sort sort, const std::u16string& name, std::unique_ptr<Item>& out) {
+    documents_->MarkModified();
+    XmlTag* const element =
+        sort == VALUE ? AppendValueElement(*element_, name) : AppendKeyElement(*element_, name);
+    out = std::make_unique<TagItem>(element, documents_);
+    return Error();
+}
+
+}  // namespace Common::Registry

@@ -1,0 +1,30 @@
+// TagItem: one element of a registry file ("registry", "key" or "value") as an item. Its entries
+// are the element's child elements; every change goes through the file's documents first, which
+// records that the file is modified.
+#pragma once
+
+#include "core/common/registry/file_documents.h"
+#include "core/common/registry/item.h"
+
+namespace Common::Registry {
+
+class TagItem : public Item {
+public:
+    // Neither is owned: the element belongs to the file's current document.
+    TagItem(XmlTag* element, FileDocuments* documents) : element_(element), documents_(documents) {}
+
+    std::unique_ptr<ItemIterator> CreateIterator() override;
+    std::unique_ptr<ItemProps> GetProps() override;
+    void MarkRemoved() override {}
+    // Appends a "value" element for VALUE and a "key" element for any other sort.
+    Error CreateSubitem(Sort sort, const std::u16string& name, std::unique_ptr<Item>& out) override;
+
+private:
+    class Iterator;
+    class Props;
+
+    XmlTag* const element_;
+    FileDocuments* const documents_;
+};
+
+}  // namespace Common::Registry
