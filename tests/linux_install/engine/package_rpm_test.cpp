@@ -173,7 +173,8 @@ TEST_F(PackageRpmTest, TheCopyGoesWithThePackage) {
 }
 
 TEST_F(PackageRpmTest, AFileRpmCannotReadFailsTheLoadAndLeavesNothing) {
-    UseBundle({{"broken.rpm", std::string("\x00\x01\x02 not a package", 19)}});
+    static const char kDamaged[] = "\x00\x01\x02 not a package";
+    UseBundle({{"broken.rpm", std::string(kDamaged, sizeof kDamaged - 1)}});
     try {
         CreatePackageRPM(u"broken.rpm", dir_);
         FAIL() << "no error";
