@@ -27,7 +27,7 @@ void MakeFolder(const std::string& path) {
         throw std::runtime_error("cannot make " + path);
 }
 
-// Each variant of a package has a folder named by a hash of its spec and its contents.
+// Each variant of a package has a folder named by a hash of its rpmbuild recipe and its files.
 std::string CacheKey(const RpmPackage& package) {
     std::string key = rpmbuild::SpecText(package);
     for (const auto& [path, content] : package.files) key += path + '\0' + content + '\0';

@@ -28,7 +28,7 @@ struct RpmPackage {
 // "<name>-<version>-<release>.<arch>.rpm", the name rpmbuild gives the file.
 std::string RpmFileName(const RpmPackage& package);
 
-// The spec file that describes the package. '%' in any text is written as "%%", so that no text
+// The recipe rpmbuild reads for the package. '%' in any text is written as "%%", so that no text
 // expands a macro. Throws std::invalid_argument for a field rpmbuild would read differently than
 // given (an empty name, version or release, a line break in a one-line field, a file path that
 // is not absolute or holds a blank or quote).
