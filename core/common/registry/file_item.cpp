@@ -1,5 +1,8 @@
 #include "core/common/registry/file_item.h"
 
+#include <new>
+
+#include "core/common/registry/file_save.h"
 #include "core/common/safe_assert.h"
 #include "core/include/file/file.h"
 
@@ -12,17 +15,31 @@ constexpr char kSource[] = "core/common/registry/file_item";
 }  // namespace
 
 FileItem::FileItem(const std::u16string& name, std::unique_ptr<FileAccessor> accessor,
-                   XmlDocument loaded)
+                   XmlDocument loaded, std::shared_ptr<RegistrySaveStatus> saves)
     : name_(name),
       accessor_(std::move(accessor)),
       documents_(std::move(loaded), name),
-      root_(&documents_.Current(), &documents_) {
+      root_(&documents_.Current(), &documents_),
+      saves_(std::move(saves)) {
     if (documents_.Current().GetAttribute(kRegistryNameAttribute, std::u16string()) != name_)
         SafeAssert("CurrentXmlData->getString(ATTR_NAME, String()) == name", kSource, 27);
 }
 
+FileItem::~FileItem() {
+    if (removed_ || !documents_.IsModified()) return;
+    Error error;
+    try {
+        error = SaveRegistryFile(name_, *accessor_, documents_.Original(), documents_.Current());
+    } catch (const std::bad_alloc&) {
+        error = Error(GetOutOfMemoryErrorInfo());
+    } catch (...) {
+        error = MakeFileError(kFileErrorWrite, COMMON_ERROR_SITE(kSource, "~FileItem", 40));
+    }
+    if (error.Failed() && saves_ != nullptr) saves_->Report(error);
+}
+
 Error FileItem::Load(const std::u16string& name, std::unique_ptr<FileAccessor> accessor,
-                     std::unique_ptr<Item>& out) {
+                     std::unique_ptr<Item>& out, std::shared_ptr<RegistrySaveStatus> saves) {
     XmlDocument loaded;
     {
         // Closing the file releases its shared lock: no lock is held between load and save.
@@ -31,7 +48,7 @@ Error FileItem::Load(const std::u16string& name, std::unique_ptr<FileAccessor> a
         if (!error.Failed()) error = ReadRegistryDocument(*file, loaded);
         if (error.Failed() && error.GetCode() != kFileErrorNotFound) return error;
     }
-    out.reset(new FileItem(name, std::move(accessor), std::move(loaded)));
+    out.reset(new FileItem(name, std::move(accessor), std::move(loaded), std::move(saves)));
     return Error();
 }
 

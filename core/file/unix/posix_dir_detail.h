@@ -12,6 +12,9 @@
 #include "core/file/unix/posix_notification.h"
 #include "core/include/file/dir.h"
 
+// The status fields of stat data.
+void FillFileStatus(const struct stat& data, FileStatus& status);
+
 class posix_dir : public rio_dir {
 public:
     class stat_iterator;
@@ -104,6 +107,9 @@ private:
     uint32_t SetEntryTimes(EntryTimesRequest* request);
     uint32_t GetDevice(DeviceRequest* request);
     uint32_t GetFileSystemType(FileSystemTypeRequest* request);
+    uint32_t GetEntryStatus(EntryStatusRequest* request);
+    uint32_t SyncDir();
+    uint32_t OpenOrCreate(OpenOrCreateRequest* request);
 
     std::string path_;
     std::u16string path_text_;

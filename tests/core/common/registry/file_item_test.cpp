@@ -77,12 +77,15 @@ TEST_F(FileItemTest, MissingOrDamagedFilesAreEmptyKeysToBeWritten) {
     dir_.WriteFile("Damaged.config", "<registry name=\"Damaged\"><value name=\"a\">");
     dir_.WriteFile("Empty.config", "");
     dir_.WriteFile("Binary.config", std::string("BXML\x01\x00\x00", 7));
+    // Held until the end: releasing a changed key saves it.
+    std::vector<std::unique_ptr<Item>> items;
     for (const char16_t* key : {u"Missing", u"Damaged", u"Empty", u"Binary"}) {
         FileItem& item = Loaded(key);
         EXPECT_TRUE(item.GetDocuments().IsModified()) << N(key);
         EXPECT_EQ(item.GetDocuments().Original(), nullptr);
         EXPECT_EQ(DescribeTree(&item.GetDocuments().Current()),
                   "registry{name=\"" + N(key) + "\"}[\"\"]");
+        items.push_back(std::move(item_));
     }
     // Loading writes nothing.
     EXPECT_NE(access(dir_.Join("Missing.config").c_str(), F_OK), 0);

@@ -1,0 +1,86 @@
+#include "core/common/registry/file_save.h"
+
+#include <memory>
+
+#include "core/common/registry/registry_document.h"
+#include "core/common/registry/registry_merge.h"
+#include "core/file/memfile.h"
+#include "core/file/unix/posix_file.h"
+#include "core/xml/xml.h"
+
+namespace Common::Registry {
+
+namespace {
+
+constexpr char kSource[] = "core/common/registry/file_save";
+constexpr uint32_t kSaveFlags = XML_SAVE_INDENT | XML_SAVE_BOM;
+
+// The on-disk document of a save. An empty file (one that a saver created and never filled)
+// holds nothing; any other file that does not parse is damaged, and replacing it would lose
+// whatever the agent could still read of it.
+Error ReadOnDisk(rio_file& file, XmlDocument& document) {
+    Error error = ReadRegistryDocument(file, document);
+    if (error.Failed() || document != nullptr) return error;
+    const uint64_t size = file.Size();
+    error = file.TakeError();
+    if (error.Failed()) return error;
+    return size == 0 ? Error()
+                     : MakeFileError(kFileErrorCorrupted,
+                                     COMMON_ERROR_SITE(kSource, "SaveRegistryFile", 31));
+}
+
+// Gives `temp` the mode and owner of `file`. Files that cannot tell keep their own.
+Error KeepOwner(rio_file& file, rio_file& temp) {
+    FileStatusRequest status{};
+    status.code = kIoctlGetFileStatus;
+    file.IOCTL(&status);
+    Error error = file.TakeError();
+    if (error.GetCode() == kFileErrorNotSupported) return Error();
+    if (error.Failed()) return error;
+    FileOwnerRequest owner{};
+    owner.code = kIoctlSetFileOwner;
+    owner.mode = status.status.mode & 07777;
+    owner.uid = status.status.uid;
+    owner.gid = status.status.gid;
+    temp.IOCTL(&owner);
+    error = temp.TakeError();
+    return error.GetCode() == kFileErrorNotSupported ? Error() : error;
+}
+
+}  // namespace
+
+Error SaveRegistryFile(const std::u16string& name, FileAccessor& accessor, const XmlTag* original,
+                       const XmlTag& current) {
+    // Held from before the disk copy is read until after the rename.
+    std::unique_ptr<rio_file> file;
+    Error error = accessor.OpenForUpdate(file);
+    if (error.Failed()) return error;
+
+    std::unique_ptr<MemoryFile> rendered(CreateMemoryFile());
+    {
+        XmlDocument on_disk;
+        error = ReadOnDisk(*file, on_disk);
+        if (error.Failed()) return error;
+        XmlDocument result = MakeRegistryElement(name);
+        MergeRegistryTrees(original, &current, on_disk.get(), *result);
+        SaveXml(result.get(), *rendered, kSaveFlags);
+    }
+    error = rendered->TakeError();
+    if (error.Failed()) return error;
+
+    std::unique_ptr<rio_file> temp;
+    error = accessor.CreateTemp(temp);
+    if (error.Failed()) return error;
+    if (!Write(*temp, rendered->GetData(), rendered->Size())) return temp->TakeError();
+    rendered.reset();
+    error = KeepOwner(*file, *temp);
+    if (error.Failed()) return error;
+    temp->Flush();
+    error = temp->TakeError();
+    if (error.Failed()) return error;
+    // The temporary file stays locked through the rename, so that no other saver can take it
+    // up between the flush and the rename.
+    return accessor.ReplaceWithTemp();
+}
+
+}  // namespace Common::Registry
