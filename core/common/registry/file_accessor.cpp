@@ -8,8 +8,6 @@ namespace Common::Registry {
 namespace {
 
 constexpr char kSource[] = "core/common/registry/file_accessor";
-constexpr uint64_t kLockOffset = 0;
-constexpr uint64_t kLockLength = 1;
 constexpr uint64_t kWholeFile = 0;
 constexpr uint32_t kNewFileMode = 0644;
 
@@ -68,7 +66,7 @@ public:
             std::unique_ptr<ri_file> opened(dir_->OpenI(file_name_.c_str(), true));
             if (opened == nullptr || dir_->error.Failed())
                 return TakeOpenError(*dir_, COMMON_ERROR_SITE(kSource, "OpenForRead", 23));
-            opened->LockShared(kLockOffset, kLockLength, true);
+            opened->LockShared(kRegistryLockOffset, kRegistryLockLength, true);
             Identity identity;
             Error error = CheckLocked(*dir_, file_name_, *opened, identity);
             if (error.Failed()) return error;
@@ -96,7 +94,7 @@ public:
                 error = OpenOrCreate(file_name_, opened);
                 if (error.Failed()) return error;
             }
-            opened->LockExclusive(kLockOffset, kLockLength, true);
+            opened->LockExclusive(kRegistryLockOffset, kRegistryLockLength, true);
             Identity identity;
             Error error = CheckLocked(*dir_, file_name_, *opened, identity);
             if (error.Failed()) return error;
@@ -114,7 +112,7 @@ public:
             if (error.Failed()) return error;
             // Whoever held the temporary file may have moved it into place meanwhile: it is
             // emptied only once it is locked and still the temporary file.
-            opened->LockExclusive(kLockOffset, kWholeFile, true);
+            opened->LockExclusive(kRegistryLockOffset, kWholeFile, true);
             Identity identity;
             error = CheckLocked(*dir_, temp_name_, *opened, identity);
             if (error.Failed()) return error;
@@ -147,7 +145,7 @@ public:
                                       : MakeFileError(kFileErrorOpen,
                                                       COMMON_ERROR_SITE(kSource, "Remove", 96));
             }
-            opened->LockExclusive(kLockOffset, kLockLength, true);
+            opened->LockExclusive(kRegistryLockOffset, kRegistryLockLength, true);
             Identity identity;
             Error error = CheckLocked(*dir_, file_name_, *opened, identity);
             if (error.Failed()) return error;

@@ -9,6 +9,7 @@
 // hold the lock of different files, and no reader keeps reading a replaced file.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,10 @@ class rio_dir;
 class rio_file;
 
 namespace Common::Registry {
+
+// The byte whose lock guards a registry file.
+constexpr uint64_t kRegistryLockOffset = 0;
+constexpr uint64_t kRegistryLockLength = 1;
 
 class FileAccessor : private NonCopyable {
 public:

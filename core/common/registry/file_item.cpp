@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "core/common/registry/file_save.h"
 #include "core/common/safe_assert.h"
 #include "core/include/file/file.h"
 
@@ -15,9 +14,11 @@ constexpr char kSource[] = "core/common/registry/file_item";
 }  // namespace
 
 FileItem::FileItem(const std::u16string& name, std::unique_ptr<FileAccessor> accessor,
-                   XmlDocument loaded, std::shared_ptr<RegistrySaveStatus> saves)
+                   XmlDocument loaded, std::unique_ptr<LoadedFile> loaded_file,
+                   std::shared_ptr<RegistrySaveStatus> saves)
     : name_(name),
       accessor_(std::move(accessor)),
+      loaded_file_(std::move(loaded_file)),
       documents_(std::move(loaded), name),
       root_(&documents_.Current(), &documents_),
       saves_(std::move(saves)) {
@@ -29,7 +30,8 @@ FileItem::~FileItem() {
     if (removed_ || !documents_.IsModified()) return;
     Error error;
     try {
-        error = SaveRegistryFile(name_, *accessor_, documents_.Original(), documents_.Current());
+        error = SaveRegistryFile(name_, *accessor_, documents_.Original(), documents_.Current(),
+                                 loaded_file_.get());
     } catch (const std::bad_alloc&) {
         error = Error(GetOutOfMemoryErrorInfo());
     } catch (...) {
@@ -41,14 +43,16 @@ FileItem::~FileItem() {
 Error FileItem::Load(const std::u16string& name, std::unique_ptr<FileAccessor> accessor,
                      std::unique_ptr<Item>& out, std::shared_ptr<RegistrySaveStatus> saves) {
     XmlDocument loaded;
-    {
-        // Closing the file releases its shared lock: no lock is held between load and save.
-        std::unique_ptr<ri_file> file;
-        Error error = accessor->OpenForRead(file);
-        if (!error.Failed()) error = ReadRegistryDocument(*file, loaded);
-        if (error.Failed() && error.GetCode() != kFileErrorNotFound) return error;
-    }
-    out.reset(new FileItem(name, std::move(accessor), std::move(loaded), std::move(saves)));
+    std::unique_ptr<ri_file> file;
+    Error error = accessor->OpenForRead(file);
+    if (!error.Failed()) error = ReadRegistryDocument(*file, loaded);
+    if (error.Failed() && error.GetCode() != kFileErrorNotFound) return error;
+    // No lock is held between the load and the save; the file itself is kept while it holds
+    // what was loaded.
+    std::unique_ptr<LoadedFile> loaded_file =
+        loaded != nullptr ? KeepLoadedFile(std::move(file)) : nullptr;
+    out.reset(new FileItem(name, std::move(accessor), std::move(loaded), std::move(loaded_file),
+                           std::move(saves)));
     return Error();
 }
 

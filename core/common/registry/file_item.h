@@ -8,6 +8,7 @@
 
 #include "core/common/registry/file_accessor.h"
 #include "core/common/registry/file_documents.h"
+#include "core/common/registry/file_save.h"
 #include "core/common/registry/save_status.h"
 #include "core/common/registry/tag_item.h"
 
@@ -39,11 +40,14 @@ public:
     bool IsRemoved() const { return removed_; }
 
 private:
-    FileItem(const std::u16string& name, std::unique_ptr<FileAccessor> accessor, XmlDocument loaded,
+    FileItem(const std::u16string& name, std::unique_ptr<FileAccessor> accessor,
+             XmlDocument loaded, std::unique_ptr<LoadedFile> loaded_file,
              std::shared_ptr<RegistrySaveStatus> saves);
 
     std::u16string name_;
     std::unique_ptr<FileAccessor> accessor_;
+    // Only with a loaded document.
+    std::unique_ptr<LoadedFile> loaded_file_;
     FileDocuments documents_;
     TagItem root_;
     bool removed_ = false;

@@ -29,19 +29,31 @@ Error ReadOnDisk(rio_file& file, XmlDocument& document) {
                                      COMMON_ERROR_SITE(kSource, "SaveRegistryFile", 31));
 }
 
+Error StatusOf(file_object& file, FileStatus& status) {
+    FileStatusRequest request{};
+    request.code = kIoctlGetFileStatus;
+    file.IOCTL(&request);
+    Error error = file.TakeError();
+    if (!error.Failed()) status = request.status;
+    return error;
+}
+
+bool Unchanged(const FileStatus& a, const FileStatus& b) {
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modification_ns == b.modification_ns && a.change_ns == b.change_ns;
+}
+
 // Gives `temp` the mode and owner of `file`. Files that cannot tell keep their own.
 Error KeepOwner(rio_file& file, rio_file& temp) {
-    FileStatusRequest status{};
-    status.code = kIoctlGetFileStatus;
-    file.IOCTL(&status);
-    Error error = file.TakeError();
+    FileStatus status;
+    Error error = StatusOf(file, status);
     if (error.GetCode() == kFileErrorNotSupported) return Error();
     if (error.Failed()) return error;
     FileOwnerRequest owner{};
     owner.code = kIoctlSetFileOwner;
-    owner.mode = status.status.mode & 07777;
-    owner.uid = status.status.uid;
-    owner.gid = status.status.gid;
+    owner.mode = status.mode & 07777;
+    owner.uid = status.uid;
+    owner.gid = status.gid;
     temp.IOCTL(&owner);
     error = temp.TakeError();
     return error.GetCode() == kFileErrorNotSupported ? Error() : error;
@@ -49,8 +61,18 @@ Error KeepOwner(rio_file& file, rio_file& temp) {
 
 }  // namespace
 
+std::unique_ptr<LoadedFile> KeepLoadedFile(std::unique_ptr<ri_file> file) {
+    auto loaded = std::make_unique<LoadedFile>();
+    if (file == nullptr || StatusOf(*file, loaded->status).Failed()) return nullptr;
+    file->Unlock(kRegistryLockOffset, kRegistryLockLength);
+    const Error error = file->TakeError();
+    if (error.Failed() && error.GetCode() != kFileErrorNotSupported) return nullptr;
+    loaded->file = std::move(file);
+    return loaded;
+}
+
 Error SaveRegistryFile(const std::u16string& name, FileAccessor& accessor, const XmlTag* original,
-                       const XmlTag& current) {
+                       XmlTag& current, const LoadedFile* loaded) {
     // Held from before the disk copy is read until after the rename.
     std::unique_ptr<rio_file> file;
     Error error = accessor.OpenForUpdate(file);
@@ -58,11 +80,20 @@ Error SaveRegistryFile(const std::u16string& name, FileAccessor& accessor, const
 
     std::unique_ptr<MemoryFile> rendered(CreateMemoryFile());
     {
+        // What was loaded is on disk still: the file at the name is the one kept open since.
+        FileStatus status;
+        const bool unchanged = original != nullptr && loaded != nullptr &&
+                               !StatusOf(*file, status).Failed() &&
+                               Unchanged(status, loaded->status);
         XmlDocument on_disk;
-        error = ReadOnDisk(*file, on_disk);
-        if (error.Failed()) return error;
+        if (!unchanged) {
+            error = ReadOnDisk(*file, on_disk);
+            if (error.Failed()) return error;
+        }
+        // Merged with itself as the disk copy, the loaded document drops out: what is kept is
+        // the document in memory.
         XmlDocument result = MakeRegistryElement(name);
-        MergeRegistryTrees(original, &current, on_disk.get(), *result);
+        MergeRegistryTrees(unchanged ? nullptr : original, &current, on_disk.get(), *result);
         SaveXml(result.get(), *rendered, kSaveFlags);
     }
     error = rendered->TakeError();

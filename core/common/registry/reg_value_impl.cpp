@@ -11,9 +11,12 @@ namespace {
 
 constexpr char kSource[] = "core/common/registry/reg_value_impl";
 
-std::u16string TypeAttribute() {
-    std::u16string name;
-    WidenString(kRegistryTypeAttribute, name);
+const std::u16string& TypeAttribute() {
+    static const std::u16string name = [] {
+        std::u16string wide;
+        WidenString(kRegistryTypeAttribute, wide);
+        return wide;
+    }();
     return name;
 }
 

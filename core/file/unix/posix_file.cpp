@@ -209,6 +209,9 @@ void FillFileStatus(const struct stat& data, FileStatus& status) {
     status.mode = data.st_mode;
     status.uid = data.st_uid;
     status.gid = data.st_gid;
+    status.size = static_cast<uint64_t>(data.st_size);
+    status.modification_ns = int64_t{data.st_mtim.tv_sec} * 1000000000 + data.st_mtim.tv_nsec;
+    status.change_ns = int64_t{data.st_ctim.tv_sec} * 1000000000 + data.st_ctim.tv_nsec;
 }
 
 uint32_t posix_file::IOCTL(IoctlRequest* request) {

@@ -45,13 +45,17 @@ struct FreeRangeRequest : IoctlRequest {
     int64_t length;
 };
 
-// What stat reports of a file: its identity (device and inode), type and permission bits, owner.
+// What stat reports of a file: its identity (device and inode), type and permission bits,
+// owner, size and the times of its last change of content and of status (nanoseconds).
 struct FileStatus {
     uint64_t device;
     uint64_t inode;
     uint32_t mode;  // st_mode
     uint32_t uid;
     uint32_t gid;
+    uint64_t size;
+    int64_t modification_ns;
+    int64_t change_ns;
 };
 
 // "GSTA": the status of the open file (fstat).
