@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kKeys = 100;
 constexpr int kValuesPerKey = 100;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 
 std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 std::u16string KeyName(int k) { return Widen("Key" + std::to_string(k)); }
@@ -161,23 +161,35 @@ private:
     Common::XmlDocument document_;
 };
 
-// The best of several rounds, in milliseconds; `before` runs outside the measured time.
-double Measure(const std::function<void(int)>& before, const std::function<void()>& work) {
-    double best = 1e30;
+struct Pair {
+    double registry_ms;
+    double peer_ms;
+};
+
+// The best of several rounds of each side, in milliseconds, the two sides taking turns so that
+// the load of the machine falls on both alike; `before` runs outside the measured time.
+Pair Measure(const std::function<void(int)>& registry_before,
+             const std::function<void()>& registry, const std::function<void(int)>& peer_before,
+             const std::function<void()>& peer) {
+    Pair best = {1e30, 1e30};
     for (int round = 0; round < kRounds; ++round) {
-        before(round);
-        const auto begin = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double, std::milli> spent =
-            std::chrono::steady_clock::now() - begin;
-        best = std::min(best, spent.count());
+        registry_before(round);
+        auto begin = std::chrono::steady_clock::now();
+        registry();
+        std::chrono::duration<double, std::milli> spent = std::chrono::steady_clock::now() - begin;
+        best.registry_ms = std::min(best.registry_ms, spent.count());
+        peer_before(round);
+        begin = std::chrono::steady_clock::now();
+        peer();
+        spent = std::chrono::steady_clock::now() - begin;
+        best.peer_ms = std::min(best.peer_ms, spent.count());
     }
     return best;
 }
 
-void Report(const char* what, double registry_ms, double peer_ms, const char* goal) {
+void Report(const char* what, const Pair& times, const char* goal) {
     std::printf("%s: registry %.1f ms, SaveXml/LoadXml %.1f ms, ratio %.2f%s\n", what,
-                registry_ms, peer_ms, registry_ms / peer_ms, goal);
+                times.registry_ms, times.peer_ms, times.registry_ms / times.peer_ms, goal);
 }
 
 }  // namespace
@@ -191,45 +203,46 @@ int main() {
     Peer peer(dir);
     const auto nothing = [](int) {};
 
-    const double new_registry = Measure(
+    const Pair new_file = Measure(
         [&](int round) {
             unlink(registry_file.c_str());
             tree.Build(round);
         },
-        [&] { tree.Save(); });
-    const double new_peer = Measure(
+        [&] { tree.Save(); },
         [&](int round) {
             peer.Remove();
             peer.Build(round);
         },
         [&] { peer.Save(); });
-    const double existing_registry =
-        Measure([&](int round) { tree.Build(round); }, [&] { tree.Save(); });
-    const double existing_peer =
-        Measure([&](int round) { peer.Build(round); }, [&] { peer.Save(); });
+    const Pair existing_file =
+        Measure([&](int round) { tree.Build(round); }, [&] { tree.Save(); },
+                [&](int round) { peer.Build(round); }, [&] { peer.Save(); });
     size_t read_registry_total = 0, read_peer_total = 0;
-    const double read_registry =
-        Measure(nothing, [&] { read_registry_total = RegistryRead(); });
-    const double read_peer = Measure(nothing, [&] { read_peer_total = peer.Read(); });
+    const Pair read = Measure(
+        nothing, [&] { read_registry_total = RegistryRead(); }, nothing,
+        [&] { read_peer_total = peer.Read(); });
     if (read_registry_total != read_peer_total) Fail("reading back");
-    const double build_registry = Measure(nothing, [&] {
-        tree.Build(0);
-        tree.Save();
-    }) - existing_registry;
-    const double build_peer = Measure(nothing, [&] {
-        peer.Build(0);
-        peer.Save();
-    }) - existing_peer;
+    Pair build = Measure(
+        nothing,
+        [&] {
+            tree.Build(0);
+            tree.Save();
+        },
+        nothing,
+        [&] {
+            peer.Build(0);
+            peer.Save();
+        });
+    build.registry_ms -= existing_file.registry_ms;
+    build.peer_ms -= existing_file.peer_ms;
 
     unlink(registry_file.c_str());
     peer.Remove();
     rmdir(dir);
     constexpr char kGoal[] = " (goal <= 1.5)";
-    Report("one save of 10,000 values into a new file", new_registry, new_peer, kGoal);
-    Report("one save of 10,000 values into an existing file", existing_registry, existing_peer,
-           kGoal);
-    Report("reading the 10,000 values back", read_registry, read_peer, kGoal);
-    Report("setting the 10,000 values before a save (key objects against elements)",
-           build_registry, build_peer, "");
+    Report("one save of 10,000 values into a new file", new_file, kGoal);
+    Report("one save of 10,000 values into an existing file", existing_file, kGoal);
+    Report("reading the 10,000 values back", read, kGoal);
+    Report("setting the 10,000 values before a save (key objects against elements)", build, "");
     return 0;
 }
