@@ -168,9 +168,8 @@ struct Pair {
 
 // The best of several rounds of each side, in milliseconds, the two sides taking turns so that
 // the load of the machine falls on both alike; `before` runs outside the measured time.
-Pair Measure(const std::function<void(int)>& registry_before,
-             const std::function<void()>& registry, const std::function<void(int)>& peer_before,
-             const std::function<void()>& peer) {
+Pair Measure(const std::function<void(int)>& registry_before, const std::function<void()>& registry,
+             const std::function<void(int)>& peer_before, const std::function<void()>& peer) {
     Pair best = {1e30, 1e30};
     for (int round = 0; round < kRounds; ++round) {
         registry_before(round);
@@ -214,9 +213,8 @@ int main() {
             peer.Build(round);
         },
         [&] { peer.Save(); });
-    const Pair existing_file =
-        Measure([&](int round) { tree.Build(round); }, [&] { tree.Save(); },
-                [&](int round) { peer.Build(round); }, [&] { peer.Save(); });
+    const Pair existing_file = Measure([&](int round) { tree.Build(round); }, [&] { tree.Save(); },
+                                       [&](int round) { peer.Build(round); }, [&] { peer.Save(); });
     size_t read_registry_total = 0, read_peer_total = 0;
     const Pair read = Measure(
         nothing, [&] { read_registry_total = RegistryRead(); }, nothing,

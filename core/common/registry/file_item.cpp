@@ -19,7 +19,7 @@ FileItem::FileItem(const std::u16string& name, std::unique_ptr<FileAccessor> acc
     : name_(name),
       accessor_(std::move(accessor)),
       loaded_file_(std::move(loaded_file)),
-      documents_(std::move(loaded), name),
+      documents_(std::move(loaded), name, loaded_file_ == nullptr),
       root_(&documents_.Current(), &documents_),
       saves_(std::move(saves)) {
     if (documents_.Current().GetAttribute(kRegistryNameAttribute, std::u16string()) != name_)

@@ -40,13 +40,12 @@ public:
     bool IsRemoved() const { return removed_; }
 
 private:
-    FileItem(const std::u16string& name, std::unique_ptr<FileAccessor> accessor,
-             XmlDocument loaded, std::unique_ptr<LoadedFile> loaded_file,
-             std::shared_ptr<RegistrySaveStatus> saves);
+    FileItem(const std::u16string& name, std::unique_ptr<FileAccessor> accessor, XmlDocument loaded,
+             std::unique_ptr<LoadedFile> loaded_file, std::shared_ptr<RegistrySaveStatus> saves);
 
     std::u16string name_;
     std::unique_ptr<FileAccessor> accessor_;
-    // Only with a loaded document.
+    // Only with a loaded document, which the save reads again from it when it needs it.
     std::unique_ptr<LoadedFile> loaded_file_;
     FileDocuments documents_;
     TagItem root_;

@@ -38,9 +38,23 @@ Error StatusOf(file_object& file, FileStatus& status) {
     return error;
 }
 
-bool Unchanged(const FileStatus& a, const FileStatus& b) {
+bool SameContent(const FileStatus& a, const FileStatus& b) {
     return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-           a.modification_ns == b.modification_ns && a.change_ns == b.change_ns;
+           a.modification_ns == b.modification_ns;
+}
+
+// The document as it was loaded, read again from the file it came from. That file may have been
+// replaced at its name since (which changes its status times but not its content); one written in
+// place cannot give it any more.
+Error ReadLoaded(const LoadedFile& loaded, XmlDocument& document) {
+    FileStatus status;
+    Error error = StatusOf(*loaded.file, status);
+    if (error.Failed()) return error;
+    if (SameContent(status, loaded.status)) {
+        error = ReadRegistryDocument(*loaded.file, document);
+        if (error.Failed() || document != nullptr) return error;
+    }
+    return MakeFileError(kFileErrorCorrupted, COMMON_ERROR_SITE(kSource, "SaveRegistryFile", 58));
 }
 
 // Gives `temp` the mode and owner of `file`. Files that cannot tell keep their own.
@@ -81,19 +95,27 @@ Error SaveRegistryFile(const std::u16string& name, FileAccessor& accessor, const
     std::unique_ptr<MemoryFile> rendered(CreateMemoryFile());
     {
         // What was loaded is on disk still: the file at the name is the one kept open since.
+        // Merged with itself as the disk copy, the loaded document drops out and what is kept
+        // is the document in memory.
         FileStatus status;
-        const bool unchanged = original != nullptr && loaded != nullptr &&
-                               !StatusOf(*file, status).Failed() &&
-                               Unchanged(status, loaded->status);
+        const bool unchanged = loaded != nullptr && !StatusOf(*file, status).Failed() &&
+                               SameContent(status, loaded->status) &&
+                               status.change_ns == loaded->status.change_ns;
         XmlDocument on_disk;
-        if (!unchanged) {
+        XmlDocument reloaded;
+        if (unchanged) {
+            original = nullptr;
+        } else {
             error = ReadOnDisk(*file, on_disk);
             if (error.Failed()) return error;
+            if (original == nullptr && loaded != nullptr) {
+                error = ReadLoaded(*loaded, reloaded);
+                if (error.Failed()) return error;
+                original = reloaded.get();
+            }
         }
-        // Merged with itself as the disk copy, the loaded document drops out: what is kept is
-        // the document in memory.
         XmlDocument result = MakeRegistryElement(name);
-        MergeRegistryTrees(unchanged ? nullptr : original, &current, on_disk.get(), *result);
+        MergeRegistryTrees(original, &current, on_disk.get(), *result);
         SaveXml(result.get(), *rendered, kSaveFlags);
     }
     error = rendered->TakeError();

@@ -14,8 +14,9 @@
 namespace Common::Registry {
 
 // The file a document was loaded from, kept open without its lock until the save: as long as it
-// is open no other file can take its inode, so a save that finds the same file, with the same
-// size and times, at the name need not read it again.
+// is open no other file can take its inode. A save that finds this file, with the same size and
+// times, at the name need not read the disk again; one that finds another file there reads the
+// loaded document again from this one, which no writer changes in place.
 struct LoadedFile {
     std::unique_ptr<ri_file> file;
     FileStatus status;
@@ -25,11 +26,11 @@ struct LoadedFile {
 // null (the file closed) when its status cannot be told or its lock not given up.
 std::unique_ptr<LoadedFile> KeepLoadedFile(std::unique_ptr<ri_file> file);
 
-// Saves the top-level key `name`; `original` is its document as loaded from `loaded` (both null
-// when nothing was loaded), `current` the one changed in memory, which the save takes apart: it
-// is the last use of both. A file that exists but cannot be opened, locked, read or parsed is left
-// as it is and the save fails; so does every failure on the way. The file written keeps the mode
-// and owner of the one it replaces.
+// Saves the top-level key `name`; `original` is its document as loaded (null when nothing was
+// loaded, or when it is to be read again from `loaded`), `current` the one changed in memory,
+// which the save takes apart: it is the last use of it. A file that exists but cannot be opened,
+// locked, read or parsed is left as it is and the save fails; so does every failure on the way.
+// The file written keeps the mode and owner of the one it replaces.
 Error SaveRegistryFile(const std::u16string& name, FileAccessor& accessor, const XmlTag* original,
                        XmlTag& current, const LoadedFile* loaded);
 

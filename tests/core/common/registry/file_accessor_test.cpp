@@ -205,9 +205,8 @@ TEST(FileAccessorTest, RemovingTakesTheExclusiveLock) {
 TEST(FileAccessorTest, FilesWithoutLocksAreUsedUnlocked) {
     test_support::TempDir dir;
     dir.WriteFile("Global.config", "old");
-    auto accessor =
-        MakeFileAccessor(std::make_unique<registry_test::LockRefusingDir>(dir.path(), 0x4000E),
-                         u"Global.config");
+    auto accessor = MakeFileAccessor(
+        std::make_unique<registry_test::LockRefusingDir>(dir.path(), 0x4000E), u"Global.config");
     std::unique_ptr<ri_file> read;
     ASSERT_FALSE(accessor->OpenForRead(read).Failed());
     EXPECT_EQ(test_support::ReadToEnd(*read), "old");
@@ -221,9 +220,8 @@ TEST(FileAccessorTest, FilesWithoutLocksAreUsedUnlocked) {
     EXPECT_EQ(test_support::ReadFileOrDie(dir.Join("Global.config")), "new");
 
     // Any other failure of a lock is one of the open.
-    auto refused =
-        MakeFileAccessor(std::make_unique<registry_test::LockRefusingDir>(dir.path(), 0x40017),
-                         u"Global.config");
+    auto refused = MakeFileAccessor(
+        std::make_unique<registry_test::LockRefusingDir>(dir.path(), 0x40017), u"Global.config");
     EXPECT_EQ(refused->OpenForRead(read).GetCode(), 0x40017u);
     EXPECT_EQ(refused->OpenForUpdate(update).GetCode(), 0x40017u);
     EXPECT_EQ(refused->CreateTemp(temp).GetCode(), 0x40017u);

@@ -67,10 +67,20 @@ TEST_F(FileItemTest, LoadsTheEntriesOfItsFile) {
     ASSERT_FALSE(item.CreateSubitem(Common::Registry::VALUE, u"b", created).Failed());
     EXPECT_TRUE(item.GetDocuments().IsModified());
     EXPECT_EQ(Names(item), (std::vector<std::string>{"a", "k", "b"}));
-    ASSERT_NE(item.GetDocuments().Original(), nullptr);
-    EXPECT_EQ(item.GetDocuments().Original()->Children.size(), 2u);
+    // The file stays open, unlocked, so that the save can read the loaded document again.
+    EXPECT_EQ(item.GetDocuments().Original(), nullptr);
+    EXPECT_EQ(test_support::ProbeRecordLock(path, F_WRLCK, 0, 0), 0);
     item.MarkRemoved();
     EXPECT_TRUE(item.IsRemoved());
+
+    // Without such a file the documents keep a copy as loaded from the first change on.
+    Common::Registry::FileDocuments documents(Common::MakeRegistryElement(u"Copied"), u"Copied");
+    EXPECT_EQ(documents.Original(), &documents.Current());
+    documents.MarkModified();
+    Common::AppendKeyElement(documents.Current(), u"added");
+    ASSERT_NE(documents.Original(), nullptr);
+    EXPECT_EQ(documents.Original()->Children.size(), 0u);
+    EXPECT_EQ(documents.Current().Children.size(), 1u);
 }
 
 TEST_F(FileItemTest, MissingOrDamagedFilesAreEmptyKeysToBeWritten) {

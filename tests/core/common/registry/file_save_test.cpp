@@ -26,6 +26,7 @@ using Common::RegKey;
 using Common::RegValue;
 
 constexpr char kHeader[] = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n";
+constexpr char kOther[] = "<registry name=\"Global\"><value name=\"o\" />\n</registry>";
 constexpr char kStored[] =
     "<registry name=\"Global\"><key name=\"Sub\" extra=\"1\"><value name=\"z\" "
     "type=\"TString\">\"deep\"</value></key><value name=\"b\" type=\"Tdword\" "
@@ -145,10 +146,9 @@ TEST_F(FileSaveTest, ASaveWaitsForTheTemporaryFileOfAnotherSaver) {
     EXPECT_TRUE(test_support::ReapChild(other));
     EXPECT_FALSE(saves_->GetError().Failed());
     RegistryValue value;
-    ASSERT_FALSE(
-        registry_test::GetValue(Common::HKEY_LOCAL_MACHINE, u"Software\\Veltran\\Global", u"v",
-                                value)
-            .Failed());
+    ASSERT_FALSE(registry_test::GetValue(Common::HKEY_LOCAL_MACHINE, u"Software\\Veltran\\Global",
+                                         u"v", value)
+                     .Failed());
     EXPECT_EQ(value, RegistryValue(uint32_t{1}));
 }
 
@@ -202,6 +202,9 @@ TEST_F(FileSaveTest, FilesThatCannotBeReadLockedOrParsedAtSaveTimeKeepTheirBytes
          [&] { system_.dir().WriteFile("Global.config", std::string("\0\1\2", 3)); }, 0x4000D,
          std::string("\0\1\2", 3)},
         {"unreadable", true, [&] { chmod(path.c_str(), 0); }, 0x40014, kStored},
+        // What was loaded cannot be read again to merge with.
+        {"rewritten in place", false, [&] { system_.dir().WriteFile("Global.config", kOther); },
+         0x4000D, kOther},
         {"no longer a file", false,
          [&] {
              unlink(path.c_str());
@@ -233,14 +236,14 @@ TEST_F(FileSaveTest, AFileThatCannotBeLockedAtSaveTimeKeepsItsBytes) {
         auto refusal = std::make_shared<uint32_t>(0);
         auto saves = std::make_shared<Common::RegistrySaveStatus>();
         std::unique_ptr<Common::Registry::Item> item;
-        ASSERT_FALSE(Common::Registry::FileItem::Load(
-                         u"Global",
-                         Common::Registry::MakeFileAccessor(
-                             std::make_unique<registry_test::LockRefusingDir>(system_.path(),
-                                                                              refusal),
-                             u"Global.config"),
-                         item, saves)
-                         .Failed());
+        ASSERT_FALSE(
+            Common::Registry::FileItem::Load(
+                u"Global",
+                Common::Registry::MakeFileAccessor(
+                    std::make_unique<registry_test::LockRefusingDir>(system_.path(), refusal),
+                    u"Global.config"),
+                item, saves)
+                .Failed());
         std::unique_ptr<Common::Registry::Item> value;
         ASSERT_FALSE(item->CreateSubitem(Common::Registry::VALUE, u"v", value).Failed());
         *refusal = code;

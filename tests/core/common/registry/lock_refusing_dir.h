@@ -100,9 +100,8 @@ public:
     rio_dir* OpenDir(const char16_t* name) override {
         rio_dir* opened = real_->OpenDir(name);
         Take();
-        return opened == nullptr
-                   ? nullptr
-                   : new LockRefusingDir(std::unique_ptr<rio_dir>(opened), code_);
+        return opened == nullptr ? nullptr
+                                 : new LockRefusingDir(std::unique_ptr<rio_dir>(opened), code_);
     }
     void Remove(const char16_t* name) override {
         real_->Remove(name);

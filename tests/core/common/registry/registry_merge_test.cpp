@@ -74,28 +74,25 @@ TEST(RegistryMergeTest, EachRowOfTheRules) {
 }
 
 TEST(RegistryMergeTest, DocumentsMergeByTheRules) {
-    const std::string loaded = Doc(Value("Changed", "0") + Value("Untouched", "0") +
-                                   Value("GoneHere", "0") + Value("GoneThere", "0") +
-                                   "<key name=\"K\">" + Value("a", "0") + "</key>");
-    const std::string memory = Doc(Value("Changed", "memory") + Value("Untouched", "0") +
-                                   Value("GoneThere", "memory") + Value("New", "memory") +
-                                   "<key name=\"K\">" + Value("a", "0") + Value("b", "m") +
-                                   "</key><key name=\"Both\">" + Value("v", "memory") +
-                                   Value("m", "1") + "</key>");
-    const std::string disk = Doc(Value("Changed", "disk") + Value("Untouched", "disk") +
-                                 Value("GoneHere", "disk") + Value("Theirs", "disk") +
-                                 "<key name=\"K\">" + Value("a", "0") + Value("c", "d") +
-                                 "</key><key name=\"Both\">" + Value("v", "disk") +
-                                 Value("d", "1") + "</key>");
+    const std::string loaded =
+        Doc(Value("Changed", "0") + Value("Untouched", "0") + Value("GoneHere", "0") +
+            Value("GoneThere", "0") + "<key name=\"K\">" + Value("a", "0") + "</key>");
+    const std::string memory =
+        Doc(Value("Changed", "memory") + Value("Untouched", "0") + Value("GoneThere", "memory") +
+            Value("New", "memory") + "<key name=\"K\">" + Value("a", "0") + Value("b", "m") +
+            "</key><key name=\"Both\">" + Value("v", "memory") + Value("m", "1") + "</key>");
+    const std::string disk =
+        Doc(Value("Changed", "disk") + Value("Untouched", "disk") + Value("GoneHere", "disk") +
+            Value("Theirs", "disk") + "<key name=\"K\">" + Value("a", "0") + Value("c", "d") +
+            "</key><key name=\"Both\">" + Value("v", "disk") + Value("d", "1") + "</key>");
     EXPECT_EQ(Merge(loaded, memory, disk),
               Doc(Value("Changed", "memory") + Value("New", "memory") + Value("Theirs", "disk") +
                   Value("Untouched", "0") + "<key name=\"Both\">" + Value("d", "1") +
                   Value("m", "1") + Value("v", "memory") + "</key><key name=\"K\">" +
                   Value("a", "0") + Value("b", "m") + Value("c", "d") + "</key>"));
     // A file removed from disk since it was loaded keeps only what memory added to it.
-    EXPECT_EQ(Merge(loaded, memory, ""),
-              Doc(Value("New", "memory") + "<key name=\"Both\">" + Value("m", "1") +
-                  Value("v", "memory") + "</key>"));
+    EXPECT_EQ(Merge(loaded, memory, ""), Doc(Value("New", "memory") + "<key name=\"Both\">" +
+                                             Value("m", "1") + Value("v", "memory") + "</key>"));
     // A file that was missing when it was loaded.
     EXPECT_EQ(Merge("", Doc(Value("v", "m")), Doc(Value("w", "d"))),
               Doc(Value("v", "m") + Value("w", "d")));

@@ -117,9 +117,9 @@ TEST_F(RegistryRootTest, MountedRootsMakeTheirDirectoriesWhenOpened) {
 }
 
 TEST_F(RegistryRootTest, OtherConstantsNameNoRoot) {
-    const uintptr_t kRefused[] = {0, 0x7FFFFFFF, 0x80000004, 0xFFFFFFFF,
-                                  static_cast<uintptr_t>(static_cast<intptr_t>(
-                                      static_cast<int32_t>(0x80000002)))};
+    const uintptr_t kRefused[] = {
+        0, 0x7FFFFFFF, 0x80000004, 0xFFFFFFFF,
+        static_cast<uintptr_t>(static_cast<intptr_t>(static_cast<int32_t>(0x80000002)))};
     for (const uintptr_t root : kRefused) {
         std::unique_ptr<RegKey> key;
         EXPECT_TRUE(test_support::ErrorIs(RegistryOpenRootKey(root, key),
@@ -203,8 +203,8 @@ TEST_F(RegistryRootTest, WithoutAPasswordRecordHomeOrElseTheSystemDirectoryIsUse
             const std::u16string expected =
                 with_home ? U(dir_.Join("home/.Veltran")) : U(SystemPath());
             if (Common::Registry::detail::GetUserDirectory() != expected) _exit(11);
-            const Common::Error error = registry_test::SetValue(
-                Common::HKEY_CURRENT_USER, u"Mine", u"v", RegistryValue(uint32_t{1}));
+            const Common::Error error = registry_test::SetValue(Common::HKEY_CURRENT_USER, u"Mine",
+                                                                u"v", RegistryValue(uint32_t{1}));
             _exit(error.Failed() ? 12 : 0);
         }
         int status = 0;

@@ -100,8 +100,8 @@ TEST_F(RegistrySaveStressTest, EightProcessesSettingValuesAtOnceLoseNone) {
     }
     std::cout << "[ figure ] " << kProcesses * kValues << " saves by " << kProcesses
               << " processes in "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()
-              << " ms, " << found << " values found" << std::endl;
+              << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms, "
+              << found << " values found" << std::endl;
 }
 
 // The generation stored in the file, -1 when it does not parse, 0 before the first save.
@@ -128,7 +128,8 @@ TEST_F(RegistrySaveStressTest, ASaverKilledAtAnyMomentLeavesTheOldOrTheNewFile) 
         ASSERT_FALSE(mount->CreateSubkey(u"Global", global).Failed());
         for (int i = 0; i < 300; ++i) {
             std::unique_ptr<RegValue> value;
-            ASSERT_FALSE(global->CreateValue(U("bulk" + std::to_string(i)).c_str(), value).Failed());
+            ASSERT_FALSE(
+                global->CreateValue(U("bulk" + std::to_string(i)).c_str(), value).Failed());
             ASSERT_FALSE(value->SetValue(RegistryValue(std::u16string(100, u'b'))).Failed());
         }
     }
@@ -184,8 +185,8 @@ TEST_F(RegistrySaveStressTest, ASaverKilledAtAnyMomentLeavesTheOldOrTheNewFile) 
     }
     EXPECT_EQ(keys, std::vector<std::string>{"Global"});
     std::cout << "[ figure ] " << kSaves << " killed saves (one save: " << save_us
-              << " us): " << old_kept << " left the old file, " << new_written
-              << " the new one" << std::endl;
+              << " us): " << old_kept << " left the old file, " << new_written << " the new one"
+              << std::endl;
     // The kills fell before and after the moment the new file took the old one's place.
     EXPECT_GT(old_kept, 0);
     EXPECT_GT(new_written, 0);
