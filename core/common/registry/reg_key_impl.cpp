@@ -4,6 +4,7 @@
 #include "core/common/registry/node_iterator.h"
 #include "core/common/registry/registry_errors.h"
 #include "core/common/safe_assert.h"
+#include "core/common/unix/scoped_lock.h"
 
 namespace Common::Registry {
 
@@ -121,6 +122,8 @@ public:
     }
 
     Error DeleteValue(const char16_t* name) override {
+        // The key's lock first, then the value's, as every other operation takes them.
+        const ScopedLock<Mutex> key_lock(node_->GetLock());
         const std::u16string text = NameText(name);
         std::unique_ptr<NodeIterator> entry = FindEntry(node_, VALUE, text);
         if (entry == nullptr)
