@@ -1,11 +1,11 @@
-# make test: installs the Debian packages, builds, runs every test (also under the sanitizers)
-# and a short run of every fuzz target.
+# make test: installs the Debian packages, checks the include directions, builds, runs every test
+# (also under the sanitizers) and a short run of every fuzz target.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 600
 CI_FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test test-unit test-asan test-tsan fuzz-short fuzz bench clean
+.PHONY: all deps check-includes build test test-unit test-asan test-tsan fuzz-short fuzz bench clean
 
 all: build
 
@@ -27,7 +27,11 @@ build-tsan/build.ninja:
 build-fuzz/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVELTRAN_SANITIZE=fuzz $(CMAKE_FLAGS)
 
+check-includes:
+	python3 scripts/check-includes.py
+
 test: deps
+	$(MAKE) check-includes
 	$(MAKE) test-unit test-asan test-tsan fuzz-short
 
 test-unit: build
@@ -40,7 +44,7 @@ test-asan: build-asan/build.ninja
 
 test-tsan: build-tsan/build.ninja
 	cmake --build build-tsan -j $(JOBS)
-	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j $(JOBS) -L tsan --no-tests=ignore
+	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
 
 fuzz-short: build-fuzz/build.ninja
 	cmake --build build-fuzz -j $(JOBS)

@@ -1,9 +1,16 @@
-// The binary XML reader over arbitrary bytes (the signature is supplied). A document that
-// loads must write out again and give the same bytes on a second round.
+// The binary XML reader over arbitrary bytes of up to 1 MiB (the signature is supplied). What a
+// document builds must stay tied to its size: the memory the reading allocates is checked
+// against the input's length. A document that loads must write out again and give the same
+// bytes on a second round.
+#include <malloc.h>
+
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "core/file/memfile.h"
 #include "core/xml/binary.h"
@@ -11,6 +18,32 @@
 #include "core/xml/xml.h"
 
 namespace {
+
+// The bytes allocated through operator new and not yet freed, and their peak since a reset.
+std::atomic<size_t> g_live{0};
+std::atomic<size_t> g_peak{0};
+
+void* Allocate(size_t size) {
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr) throw std::bad_alloc();
+    const size_t live = g_live += malloc_usable_size(block);
+    size_t peak = g_peak.load();
+    while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
+    }
+    return block;
+}
+
+void Free(void* block) {
+    if (block == nullptr) return;
+    g_live -= malloc_usable_size(block);
+    std::free(block);
+}
+
+// Far above what an element tree of the input's size takes (each element costs a few hundred
+// bytes and at least four bytes of input; names handed out by reference are bounded per byte
+// read), far below what an amplifying document would ask for.
+constexpr size_t kBytesPerInputByte = 512;
+constexpr size_t kBaseBytes = size_t{4} << 20;
 
 using Tree = std::unique_ptr<Common::XmlTag, decltype(&Common::DeleteXmlTag)>;
 
@@ -39,14 +72,41 @@ std::string Write(const Common::XmlTag& root) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+void* operator new(size_t size) { return Allocate(size); }
+void* operator new[](size_t size) { return Allocate(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
+void operator delete(void* block) noexcept { Free(block); }
+void operator delete[](void* block) noexcept { Free(block); }
+void operator delete(void* block, size_t) noexcept { Free(block); }
+void operator delete[](void* block, size_t) noexcept { Free(block); }
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     setenv("VELTRAN_SAFE_ASSERT", "event", 1);  // assertion reports off the console
+    // Inputs of up to 1 MiB; a -max_len given on the command line comes later and wins.
+    static std::vector<char*> arguments(*argv, *argv + *argc);
+    static char max_len[] = "-max_len=1048576";
+    arguments.insert(arguments.begin() + 1, max_len);
+    arguments.push_back(nullptr);
+    *argc = static_cast<int>(arguments.size() - 1);
+    *argv = arguments.data();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const size_t before = g_live.load();
+    g_peak = before;
     bool ok = false;
     const Tree tree = Read(data, size, ok);
+    if (g_peak.load() - before > kBaseBytes + kBytesPerInputByte * size) std::abort();
     if (!ok || tree == nullptr) return 0;
     const std::string first = Write(*tree);
     if (first.empty()) return 0;

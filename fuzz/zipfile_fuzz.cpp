@@ -1,6 +1,7 @@
 // Opens the input as a zip archive (through the ELF section table or the backward search) and
 // reads every member to its end, by iterator and by name: once from a memory file, once from a
-// real file opened through the POSIX directories.
+// real file opened through the POSIX directories. No member may yield more than the size its
+// record declares, and a member read twice must give the same bytes.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/file/memfile.h"
 #include "core/file/unix/posix_dir.h"
@@ -15,15 +17,19 @@
 
 namespace {
 
-void ReadToEnd(si_file* file) {
-    if (file == nullptr) return;
+// Everything the member yields, up to 256 MiB, and the code its reading ended with.
+std::pair<std::string, uint32_t> ReadToEnd(si_file* file) {
+    if (file == nullptr) return {std::string(), 0};
     std::unique_ptr<si_file> owned(file);
+    std::string bytes;
     unsigned char buffer[4096];
     for (int i = 0; i < 1 << 16; ++i) {
         uint64_t n = 0;
         owned->Read(buffer, sizeof buffer, n);
+        bytes.append(reinterpret_cast<const char*>(buffer), n);
         if (n == 0 || owned->error.Failed()) break;
     }
+    return {bytes, owned->error.GetCode()};
 }
 
 void Walk(ri_file* file) {
@@ -31,10 +37,13 @@ void Walk(ri_file* file) {
     if (!dir) return;
     std::unique_ptr<i_dir::iterator> it(dir->GetIterator());
     for (int i = 0; it && !it->error.Failed(); it->Next(), ++i) {
-        ReadToEnd(dir->OpenI(it.get(), false));
+        const uint64_t size = it->GetSize();
+        const auto first = ReadToEnd(dir->OpenI(it.get(), false));
+        if (first.first.size() > size) std::abort();
         if (i < 4) {
             const std::u16string name = it->GetName();
             ReadToEnd(dir->OpenI(name.c_str(), false));
+            if (ReadToEnd(dir->OpenI(it.get(), false)) != first) std::abort();
         }
     }
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "core/common/byte_order.h"
 #include "core/common/messages.h"
 
 namespace Common {
@@ -15,12 +15,6 @@ namespace {
 constexpr uint32_t kNarrowMessages[] = {VELTRAN_NARROW_MESSAGE_LIST};
 
 constexpr size_t kTableOffset = 8;
-
-uint32_t LoadU32(const unsigned char* p) {
-    uint32_t value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
 
 bool IsNarrow(uint32_t number) {
     return std::find(std::begin(kNarrowMessages), std::end(kNarrowMessages), number) !=
@@ -54,12 +48,12 @@ bool AllTerminated(const unsigned char* image, size_t size, std::vector<size_t>&
 
 bool IsValidCatalogImage(const unsigned char* image, size_t size) {
     if (size < kTableOffset + 4 * size_t{kMessageCount}) return false;
-    if (LoadU32(image) != size || LoadU32(image + 4) != kCatalogCountWord) return false;
+    if (LoadLe32(image) != size || LoadLe32(image + 4) != kCatalogCountWord) return false;
     std::vector<size_t> narrow_starts;
     std::vector<size_t> wide_starts;
     for (uint32_t number = 0; number < kMessageCount; ++number) {
         const size_t entry = kTableOffset + 4 * size_t{number};
-        const size_t start = entry + LoadU32(image + entry);
+        const size_t start = entry + LoadLe32(image + entry);
         if (start >= size) return false;
         if (IsNarrow(number)) {
             narrow_starts.push_back(start);

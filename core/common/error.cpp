@@ -72,26 +72,29 @@ uint64_t GetPosixIntParameter(const ErrorInfo* record, const char* name) {
 
 const char* GetPosixParameterNames(const ErrorInfo*) { return "code,$module"; }
 
-const ErrorInfoOps kMessageOps = {FreeErrorInfoBytes,       CloneErrorInfoBytes,
-                                  GetWideText,              ErrorInfoNoIntParameter,
-                                  ErrorInfoModuleParameter, ErrorInfoNoWideParameter,
-                                  ErrorInfoModuleNames};
+const ErrorInfoOps kMessageOps = {
+    FreeErrorInfoBytes,      CloneErrorInfoBytes,      GetWideText,
+    ErrorInfoNoIntParameter, ErrorInfoModuleParameter, ErrorInfoNoWideParameter,
+    ErrorInfoModuleNames};
 const ErrorInfoOps kNarrowTextOps = {FreeErrorInfoBytes,       CloneErrorInfoBytes,
                                      GetNarrowTextWidened,     ErrorInfoNoIntParameter,
                                      ErrorInfoModuleParameter, ErrorInfoNoWideParameter,
                                      ErrorInfoModuleNames};
-const ErrorInfoOps kCodeOnlyOps = {FreeErrorInfoBytes,       CloneErrorInfoBytes,
-                                   GetNoText,                ErrorInfoNoIntParameter,
-                                   ErrorInfoModuleParameter, ErrorInfoNoWideParameter,
-                                   ErrorInfoModuleNames};
-const ErrorInfoOps kPosixOps = {FreeErrorInfoBytes,       ClonePosix,
-                                GetPosixText,             GetPosixIntParameter,
-                                ErrorInfoModuleParameter, ErrorInfoNoWideParameter,
+const ErrorInfoOps kCodeOnlyOps = {
+    FreeErrorInfoBytes,      CloneErrorInfoBytes,      GetNoText,
+    ErrorInfoNoIntParameter, ErrorInfoModuleParameter, ErrorInfoNoWideParameter,
+    ErrorInfoModuleNames};
+const ErrorInfoOps kPosixOps = {FreeErrorInfoBytes,
+                                ClonePosix,
+                                GetPosixText,
+                                GetPosixIntParameter,
+                                ErrorInfoModuleParameter,
+                                ErrorInfoNoWideParameter,
                                 GetPosixParameterNames};
 
 // Never freed: its count starts at 1 and every user adds its own reference.
-ErrorInfo g_out_of_memory = {1, kOutOfMemoryErrorCode, nullptr, &kCodeOnlyOps, 0, nullptr,
-                             nullptr, 0, sizeof(ErrorInfo)};
+ErrorInfo g_out_of_memory = {1, kOutOfMemoryErrorCode, nullptr, &kCodeOnlyOps, 0, nullptr, nullptr,
+                             0, sizeof(ErrorInfo)};
 
 ErrorInfo* NewRecordOrOutOfMemory(uint32_t code, const ErrorInfoOps* ops, const ErrorSite& site,
                                   const ErrorInfoText* texts, size_t count) {
@@ -103,8 +106,14 @@ ErrorInfo* NewPosixRecord(int error_number, const ErrorSite& site) {
     auto* record =
         reinterpret_cast<ErrorInfo*>(new (std::nothrow) unsigned char[sizeof(ErrorInfo)]);
     if (record == nullptr) return GetOutOfMemoryErrorInfo();
-    *record = ErrorInfo{0,         kPosixErrorCode, nullptr,   &kPosixOps,
-                        site.id,   site.file,       site.function, site.line,
+    *record = ErrorInfo{0,
+                        kPosixErrorCode,
+                        nullptr,
+                        &kPosixOps,
+                        site.id,
+                        site.file,
+                        site.function,
+                        site.line,
                         static_cast<uint32_t>(error_number)};
     return record;
 }
@@ -144,8 +153,14 @@ ErrorInfo* AllocateErrorInfo(uint32_t code, const ErrorInfoOps* ops, const Error
     if (bytes == nullptr) return nullptr;
     std::memset(bytes, 0, sizeof(ErrorInfo) + count * sizeof(uint64_t) + extra);
     auto* record = reinterpret_cast<ErrorInfo*>(bytes);
-    *record = ErrorInfo{0,         code,      nullptr,       ops,
-                        site.id,   site.file, site.function, site.line,
+    *record = ErrorInfo{0,
+                        code,
+                        nullptr,
+                        ops,
+                        site.id,
+                        site.file,
+                        site.function,
+                        site.line,
                         static_cast<uint32_t>(size)};
     size_t at = sizeof(ErrorInfo) + count * sizeof(uint64_t) + extra;
     for (size_t i = 0; i < count; ++i) {
@@ -236,12 +251,6 @@ std::u16string Error::GetText() const {
     std::u16string text;
     if (head_) head_->ops->GetText(head_, text);
     return text;
-}
-
-ErrorInfo* Error::Detach() noexcept {
-    ErrorInfo* head = head_;
-    head_ = nullptr;
-    return head;
 }
 
 void Error::AttachCause(ErrorInfo* cause) noexcept {

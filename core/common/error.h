@@ -27,11 +27,10 @@ constexpr uint64_t ErrorSiteBase(const char* file) {
 }  // namespace Common
 
 // file: the source path without extension ("core/file/zipfile"); function: the bare name.
-#define COMMON_ERROR_SITE(file, function, line)                                                  \
-    (::Common::ErrorSite{                                                                        \
-        std::integral_constant<uint64_t, ::Common::ErrorSiteBase(file) +                         \
-                                             static_cast<uint64_t>(line)>::value,                \
-        (file), (function), (line)})
+#define COMMON_ERROR_SITE(file, function, line)                                                    \
+    (::Common::ErrorSite{std::integral_constant<uint64_t, ::Common::ErrorSiteBase(file) +          \
+                                                              static_cast<uint64_t>(line)>::value, \
+                         (file), (function), (line)})
 
 namespace Common {
 
@@ -105,7 +104,9 @@ void AddErrorInfoReference(ErrorInfo* record) noexcept;
 // The static out-of-memory record (code 0xFFF2); it is never freed.
 ErrorInfo* GetOutOfMemoryErrorInfo() noexcept;
 
-class Error {
+// [[nodiscard]]: an error returned by value is either handled or dropped visibly (a cast to void
+// that says why).
+class [[nodiscard]] Error {
 public:
     constexpr Error() noexcept : head_(nullptr) {}
     Error(uint32_t code, const ErrorSite& site) noexcept;
@@ -135,9 +136,6 @@ public:
     Error& SetCause(const Error& cause) noexcept;
     Error& AddPosixError(int error_number) noexcept;
     Error& AddPosixErrorAt(int error_number, const ErrorSite& site) noexcept;
-
-    // Gives up the chain without releasing it; the caller owns the reference.
-    ErrorInfo* Detach() noexcept;
 
 private:
     void AttachCause(ErrorInfo* cause) noexcept;  // consumes one reference to `cause`

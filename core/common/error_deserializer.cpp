@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/byte_order.h"
 #include "core/common/error_serialization.h"
 #include "core/common/intern_string.h"
 #include "enterprise/common/strings/utf8.h"
@@ -19,29 +20,17 @@ constexpr size_t kTextReferenceOffset = sizeof(ErrorInfo);
 constexpr size_t kNamesReferenceOffset = kTextReferenceOffset + sizeof(uint64_t);
 constexpr size_t kParametersOffset = kNamesReferenceOffset + sizeof(uint32_t);
 
-uint32_t LoadU32(const unsigned char* p) {
-    uint32_t value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
-
-uint64_t LoadU64(const unsigned char* p) {
-    uint64_t value;
-    std::memcpy(&value, p, sizeof value);
-    return value;
-}
-
 const unsigned char* RecordBytes(const ErrorInfo* record) {
     return reinterpret_cast<const unsigned char*>(record);
 }
 
 uint64_t TextReference(const ErrorInfo* record) {
-    return LoadU64(RecordBytes(record) + kTextReferenceOffset);
+    return LoadLe64(RecordBytes(record) + kTextReferenceOffset);
 }
 
 const char* NamesList(const ErrorInfo* record) {
     return reinterpret_cast<const char*>(RecordBytes(record) +
-                                         LoadU32(RecordBytes(record) + kNamesReferenceOffset));
+                                         LoadLe32(RecordBytes(record) + kNamesReferenceOffset));
 }
 
 // The stored value of `name` (its type byte first), or null.
@@ -55,7 +44,7 @@ const unsigned char* FindValue(const ErrorInfo* record, const char* name) {
         const size_t length = comma ? static_cast<size_t>(comma - piece) : std::strlen(piece);
         if (length == name_length && std::memcmp(piece, name, length) == 0) {
             return RecordBytes(record) +
-                   LoadU32(RecordBytes(record) + kParametersOffset + index * sizeof(uint32_t));
+                   LoadLe32(RecordBytes(record) + kParametersOffset + index * sizeof(uint32_t));
         }
         if (comma == nullptr) break;
         piece = comma + 1;
@@ -69,7 +58,7 @@ void GetDeserializedText(const ErrorInfo* record, std::u16string& text) {
 
 uint64_t GetDeserializedInt(const ErrorInfo* record, const char* name) {
     const unsigned char* value = FindValue(record, name);
-    return value && value[0] == 'N' ? LoadU64(value + 1) : 0;
+    return value && value[0] == 'N' ? LoadLe64(value + 1) : 0;
 }
 
 const char* GetDeserializedNarrow(const ErrorInfo* record, const char* name) {
@@ -166,9 +155,10 @@ void AppendU16(Buffer& out, const std::u16string& text) {
     out.Append(text.c_str(), (text.size() + 1) * sizeof(char16_t));
 }
 
-void WriteU32(Buffer& out, size_t position, size_t value) {
-    const auto narrow = static_cast<uint32_t>(value);
-    out.WriteAt(position, &narrow, sizeof narrow);
+void WriteLe32(Buffer& out, size_t position, size_t value) {
+    unsigned char bytes[4];
+    StoreLe32(bytes, static_cast<uint32_t>(value));
+    out.WriteAt(position, bytes, sizeof bytes);
 }
 
 // Builds one record from the entries; null when the data are damaged or too large.
@@ -185,7 +175,7 @@ ErrorInfo* BuildRecord(const Reader& reader, uint32_t code, uint64_t site_id,
         } else if (reader.NameIs(entry, "$func", 'A')) {
             function = InternString(reader.Narrow(entry.value, entry.value_length).c_str());
         } else if (reader.NameIs(entry, "$line", 'N')) {
-            line = static_cast<int32_t>(static_cast<uint32_t>(LoadU64(reader.At(entry.value))));
+            line = static_cast<int32_t>(static_cast<uint32_t>(LoadLe64(reader.At(entry.value))));
         } else {
             if (!parameters.empty()) names += ',';
             names += reader.Narrow(entry.name, entry.name_length);
@@ -196,10 +186,11 @@ ErrorInfo* BuildRecord(const Reader& reader, uint32_t code, uint64_t site_id,
     DynamicBuffer bytes;
     const size_t text_offset = kParametersOffset + parameters.size() * sizeof(uint32_t);
     bytes.Append(nullptr, text_offset);
-    const uint64_t text_reference = text_offset;
-    bytes.WriteAt(kTextReferenceOffset, &text_reference, sizeof text_reference);
+    unsigned char text_reference[8];
+    StoreLe64(text_reference, text_offset);
+    bytes.WriteAt(kTextReferenceOffset, text_reference, sizeof text_reference);
     AppendU16(bytes, text);
-    WriteU32(bytes, kNamesReferenceOffset, bytes.Size());
+    WriteLe32(bytes, kNamesReferenceOffset, bytes.Size());
     bytes.Append(names.c_str(), names.size() + 1);
 
     std::u16string wide;
@@ -210,7 +201,7 @@ ErrorInfo* BuildRecord(const Reader& reader, uint32_t code, uint64_t site_id,
             // The UTF-16 value after the type byte must sit at an even distance.
             if (bytes.Size() % 2 == 0) bytes.Append(nullptr, 1);
         }
-        WriteU32(bytes, kParametersOffset + i * sizeof(uint32_t), bytes.Size());
+        WriteLe32(bytes, kParametersOffset + i * sizeof(uint32_t), bytes.Size());
         bytes.Append(&entry.type, 1);
         if (entry.type == 'W') {
             AppendU16(bytes, wide);
@@ -232,7 +223,7 @@ constexpr size_t kRecordHead = 12;  // code and site identifier
 }  // namespace
 
 Error DeserializeError(const unsigned char* bytes, uint32_t length) {
-    if (bytes == nullptr || length <= kRecordHead || bytes[0] != 0x01 || LoadU32(bytes + 1) == 0) {
+    if (bytes == nullptr || length <= kRecordHead || bytes[0] != 0x01 || LoadLe32(bytes + 1) == 0) {
         return Error();
     }
     const Reader reader(bytes, length);
@@ -241,8 +232,8 @@ Error DeserializeError(const unsigned char* bytes, uint32_t length) {
     try {
         size_t at = 1;
         for (;;) {
-            const uint32_t code = LoadU32(bytes + at);
-            const uint64_t site_id = LoadU64(bytes + at + 4);
+            const uint32_t code = LoadLe32(bytes + at);
+            const uint64_t site_id = LoadLe64(bytes + at + 4);
             at += kRecordHead;
             size_t text_length = 0;
             std::u16string text;
@@ -260,7 +251,7 @@ Error DeserializeError(const unsigned char* bytes, uint32_t length) {
                 last->next = record;
             }
             last = record;
-            if (length - at < kRecordHead || LoadU32(bytes + at) == 0) break;
+            if (length - at < kRecordHead || LoadLe32(bytes + at) == 0) break;
         }
     } catch (const std::bad_alloc&) {
         // Out of memory: keep the records completed so far.

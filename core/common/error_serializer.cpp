@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/byte_order.h"
 #include "core/common/error_serialization.h"
 #include "core/common/split_string.h"
 #include "enterprise/common/strings/utf8.h"
@@ -12,10 +13,16 @@ namespace {
 
 constexpr unsigned char kVersion = 0x01;
 
-void AppendLe(Buffer& buffer, uint64_t value, size_t width) {
+void AppendLe32(Buffer& buffer, uint32_t value) {
+    unsigned char bytes[4];
+    StoreLe32(bytes, value);
+    buffer.Append(bytes, sizeof bytes);
+}
+
+void AppendLe64(Buffer& buffer, uint64_t value) {
     unsigned char bytes[8];
-    for (size_t i = 0; i < width; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
-    buffer.Append(bytes, width);
+    StoreLe64(bytes, value);
+    buffer.Append(bytes, sizeof bytes);
 }
 
 void AppendText(Buffer& buffer, const char* text) { buffer.Append(text, std::strlen(text) + 1); }
@@ -41,13 +48,13 @@ void WriteParameter(Buffer& buffer, const ErrorInfo* record, const std::string& 
         AppendUtf8(buffer, wide);
     } else {
         buffer.Append("N", 1);
-        AppendLe(buffer, record->ops->GetIntParameter(record, name.c_str()), 8);
+        AppendLe64(buffer, record->ops->GetIntParameter(record, name.c_str()));
     }
 }
 
 void WriteRecord(Buffer& buffer, const ErrorInfo* record) {
-    AppendLe(buffer, record->code, 4);
-    AppendLe(buffer, record->site_id, 8);
+    AppendLe32(buffer, record->code);
+    AppendLe64(buffer, record->site_id);
     std::u16string text;
     record->ops->GetText(record, text);
     AppendUtf8(buffer, text.c_str());
@@ -68,7 +75,7 @@ void WriteRecord(Buffer& buffer, const ErrorInfo* record) {
     }
     if (record->line != 0) {
         AppendEntryHeader(buffer, "$line", 'N');
-        AppendLe(buffer, static_cast<uint32_t>(record->line), 8);
+        AppendLe64(buffer, static_cast<uint32_t>(record->line));
     }
     buffer.Append("", 1);
 }

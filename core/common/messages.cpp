@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 
+#include "core/common/byte_order.h"
 #include "core/common/catalog_loading.h"
 
 namespace Common {
@@ -18,17 +18,11 @@ std::atomic<const unsigned char*> g_active_catalog{detail::kBuiltinCatalogImage}
 
 constexpr uint32_t kPluralRuleMessage = 2660;
 
-uint32_t ReadLe32(const unsigned char* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 const unsigned char* Entry(uint32_t number) {
     if (!IsMessageCatalogLoaded()) LoadMessageCatalogOnFirstLookup();
     const unsigned char* position =
         g_active_catalog.load(std::memory_order_acquire) + 8 + 4 * static_cast<size_t>(number);
-    return position + ReadLe32(position);
+    return position + LoadLe32(position);
 }
 
 }  // namespace
@@ -57,7 +51,7 @@ bool IsInActiveCatalog(const void* text) noexcept {
     const unsigned char* image = GetActiveCatalog();
     const auto address = reinterpret_cast<uintptr_t>(text);
     const auto start = reinterpret_cast<uintptr_t>(image);
-    return address >= start && address - start < ReadLe32(image);
+    return address >= start && address - start < LoadLe32(image);
 }
 
 }  // namespace Common

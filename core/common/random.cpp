@@ -32,8 +32,7 @@ public:
     int Descriptor() {
         if (!attempted_) {
             attempted_ = true;
-            descriptor_ = open(path_, O_RDONLY);
-            if (descriptor_ >= 0) fcntl(descriptor_, F_SETFD, FD_CLOEXEC);
+            descriptor_ = open(path_, O_RDONLY | O_CLOEXEC);
         }
         return descriptor_;
     }

@@ -66,7 +66,7 @@ void ReadLogTarget() {
         g_log_target.store(stdout);
     } else if (std::strcmp(target, "stderr") == 0) {
         g_log_target.store(stderr);
-    } else if (FILE* file = std::fopen(target, "a")) {
+    } else if (FILE* file = std::fopen(target, "ae")) {
         CloseLogFile();
         g_log_file = file;
         g_log_target.store(file);
@@ -78,8 +78,8 @@ int64_t WordBit(const std::string& word) {
     static const struct {
         const char* word;
         int64_t bit;
-    } kWords[] = {{"break", kBreak},   {"debug", kDebug},   {"log", kLog},    {"event", kEvent},
-                  {"msgbox", kMsgBox}, {"abort", kAbort},   {"stack", kStack}};
+    } kWords[] = {{"break", kBreak},   {"debug", kDebug}, {"log", kLog},    {"event", kEvent},
+                  {"msgbox", kMsgBox}, {"abort", kAbort}, {"stack", kStack}};
     for (const auto& w : kWords)
         if (word == w.word) return w.bit;
     return 0;
@@ -169,11 +169,15 @@ AssertEventCallback detail::GetAssertEventCallback() { return g_event_callback.l
 
 void WriteAssertLog(const char* text) {
     FILE* target = g_log_target.load();
-    std::fprintf(target ? target : stderr, "%s\n", text);
+    if (target == nullptr) target = stderr;
+    std::fprintf(target, "%s\n", text);
+    // A file or redirected output is fully buffered, and the abort or the debugger trap that may
+    // follow a report would leave it in the buffer.
+    std::fflush(target);
 }
 
 bool IsDebuggerAttached() {
-    const int fd = ::open("/proc/self/status", O_RDONLY);
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     char buffer[1025];
     const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/common/byte_order.h"
 #include "core/common/error_parameters.h"
 #include "core/common/messages.h"
 #include "core/file/backup_detail.h"
@@ -28,18 +29,18 @@ std::vector<unsigned char> UnixEntryRecord(i_dir::iterator& it, uint32_t kind, u
         size = kUnixLinkRecordBaseSize + 2 * static_cast<uint32_t>(target.size());
     }
     std::vector<unsigned char> record(size);
-    StoreLittleEndian<uint32_t>(&record[0], size);
-    StoreLittleEndian<uint32_t>(&record[4], kind);
-    StoreLittleEndian<uint32_t>(&record[8], it.GetUid());
-    StoreLittleEndian<uint32_t>(&record[12], it.GetGid());
-    StoreLittleEndian<uint32_t>(&record[16], mode);
+    Common::StoreLe32(&record[0], size);
+    Common::StoreLe32(&record[4], kind);
+    Common::StoreLe32(&record[8], it.GetUid());
+    Common::StoreLe32(&record[12], it.GetGid());
+    Common::StoreLe32(&record[16], mode);
     if (size == kUnixDeviceRecordSize) {
-        StoreLittleEndian<uint32_t>(&record[20], it.GetDeviceMajor());
-        StoreLittleEndian<uint32_t>(&record[24], it.GetDeviceMinor());
+        Common::StoreLe32(&record[20], it.GetDeviceMajor());
+        Common::StoreLe32(&record[24], it.GetDeviceMinor());
     } else if (kind == kEntrySymLink) {
-        StoreLittleEndian<uint16_t>(&record[20], static_cast<uint16_t>(target.size()));
+        Common::StoreLe16(&record[20], static_cast<uint16_t>(target.size()));
         for (size_t i = 0; i < target.size(); ++i)
-            StoreLittleEndian<uint16_t>(&record[22 + 2 * i], target[i]);
+            Common::StoreLe16(&record[22 + 2 * i], target[i]);
         // The zero unit that ends the target is already there.
     }
     return record;
@@ -118,7 +119,7 @@ Common::Error CommonBackupFile(i_file* file, i_dir::iterator* it, const BackupRe
     const bool data_only = (request.flags & kBackupDataOnly) != 0;
     if (!data_only) {
         unsigned char bytes[4];
-        StoreLittleEndian<uint32_t>(bytes, attributes);
+        Common::StoreLe32(bytes, attributes);
         result = WriteSingleChunkStream(sink, kStreamAttributes, bytes, sizeof bytes);
         if (result.Failed()) return result;
     }
@@ -135,8 +136,8 @@ Common::Error CommonBackupFile(i_file* file, i_dir::iterator* it, const BackupRe
         const uint64_t created = static_cast<uint64_t>(it->GetCreationTime());
         if (modified != 0 || created != 0) {
             unsigned char bytes[16];
-            StoreLittleEndian<uint64_t>(bytes, modified);
-            StoreLittleEndian<uint64_t>(bytes + 8, created);
+            Common::StoreLe64(bytes, modified);
+            Common::StoreLe64(bytes + 8, created);
             result = WriteSingleChunkStream(sink, kStreamTimes, bytes, sizeof bytes);
             if (result.Failed()) return result;
         }

@@ -92,7 +92,8 @@ public:
 };
 
 // Hands out the pieces of the streams in order, each as a reader of its bytes that the restore
-// deletes after use; null when there are no more. A stream may come in several pieces.
+// deletes after use; null when there are no more. A stream may come in several pieces, cut
+// anywhere: consecutive pieces of one kind are one stream.
 class RestoreSource {
 public:
     virtual ~RestoreSource() = default;

@@ -1,4 +1,4 @@
-// Pieces shared by the backup and restore sources: little-endian fields and stream writing.
+// Pieces shared by the backup and restore sources: stream writing.
 #pragma once
 
 #include <cstddef>
@@ -10,18 +10,6 @@
 
 inline constexpr char kBackupSource[] = "core/file/backup";
 inline constexpr char kPosixBackupSource[] = "core/file/unix/posix_backup";
-
-template <typename T>
-inline void StoreLittleEndian(unsigned char* out, T value) {
-    for (size_t i = 0; i < sizeof(T); ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-template <typename T>
-inline T LoadLittleEndian(const unsigned char* in) {
-    T value = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(in[i]) << (8 * i);
-    return value;
-}
 
 // Begins a stream of the sink. Null when it cannot be begun; `result` then holds the sink's
 // error, taken out of it (a sink that gives no reason still fails the step).

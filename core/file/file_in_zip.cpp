@@ -15,6 +15,8 @@ namespace {
 constexpr uint32_t kInputSize = 32768;
 constexpr uint16_t kStored = 0;
 constexpr uint16_t kDeflated = 8;
+// zlib's window bits for a raw deflate stream (no zlib header or trailer), as zip members hold.
+constexpr int kRawDeflateWindowBits = -15;
 
 class file_in_zip final : public si_file {
 public:
@@ -62,7 +64,7 @@ file_in_zip::file_in_zip(std::shared_ptr<zip_file_state> state, CentralRecord re
     if (error.Failed() || record_.Method() != kDeflated) return;
     input_.reset(new unsigned char[kInputSize]);
     stream_.reset(new z_stream());
-    if (inflateInit2(stream_.get(), -15) != Z_OK) {
+    if (inflateInit2(stream_.get(), kRawDeflateWindowBits) != Z_OK) {
         stream_.reset();
         error = MakeFileError(kFileErrorNoMemory, COMMON_ERROR_SITE(kSource, "file_in_zip", 182));
     }
@@ -71,7 +73,7 @@ file_in_zip::file_in_zip(std::shared_ptr<zip_file_state> state, CentralRecord re
 // Checks the local header against the central record and finds the member's data, which must
 // lie inside the file.
 void file_in_zip::ReadLocalHeader() {
-    if ((record_.Method() & ~8u) != kStored) {
+    if (record_.Method() != kStored && record_.Method() != kDeflated) {
         error = MakeFileError(kFileErrorNotSupported,
                               COMMON_ERROR_SITE(kSource, "ReadLocalHeader", 198));
         return;
@@ -90,16 +92,16 @@ void file_in_zip::ReadLocalHeader() {
                                    COMMON_ERROR_SITE(kSource, "ReadLocalHeader", 205), file);
         return;
     }
-    const bool descriptor = (Get16(header + 6) & 8) != 0;
-    if (Get32(header) != kLocalHeaderSignature || Get16(header + 8) != record_.Method() ||
-        (!descriptor &&
-         (Get32(header + 14) != record_.Crc() || Get32(header + 18) != record_.CompressedSize() ||
-          Get32(header + 22) != record_.UncompressedSize()))) {
+    const bool descriptor = (LoadLe16(header + 6) & kDataDescriptorFlag) != 0;
+    if (LoadLe32(header) != kLocalHeaderSignature || LoadLe16(header + 8) != record_.Method() ||
+        (!descriptor && (LoadLe32(header + 14) != record_.Crc() ||
+                         LoadLe32(header + 18) != record_.CompressedSize() ||
+                         LoadLe32(header + 22) != record_.UncompressedSize()))) {
         error = corrupted;
         return;
     }
     data_position_ =
-        local_header_position_ + kLocalHeaderSize + Get16(header + 26) + Get16(header + 28);
+        local_header_position_ + kLocalHeaderSize + LoadLe16(header + 26) + LoadLe16(header + 28);
     if (!Fits(data_position_, record_.CompressedSize(), state_->file_size)) error = corrupted;
 }
 

@@ -6,15 +6,33 @@
 #include <utility>
 #include <vector>
 
+#include "core/common/byte_order.h"
 #include "core/common/safe_assert.h"
 #include "core/file/backup_detail.h"
+#include "core/file/restore_pieces.h"
 
 namespace RestoreHelpers {
 
 namespace {
 
+constexpr uint32_t kSetIdBits = 06000;  // set-user-id and set-group-id
+
 Common::Error Corrupted(const Common::ErrorSite& site) {
     return MakeFileError(kFileErrorCorrupted, site);
+}
+
+// Reads the records of `size` bytes of a stream that holds one or more, calling `each` after
+// each one until the stream ends or `each` returns false. The first record must be there
+// whole, as must any record begun. The result is the reader's error.
+template <typename Each>
+Common::Error ForEachRecord(si_file& reader, unsigned char* record, uint64_t size, Each each) {
+    if (!Read(reader, record, size)) return reader.TakeError();
+    while (each()) {
+        uint64_t read = 0;
+        reader.Read(record, 1, read);
+        if (read == 0 || !Read(reader, record + 1, size - 1)) break;
+    }
+    return reader.TakeError();
 }
 
 }  // namespace
@@ -29,15 +47,24 @@ Common::Error CommonRestoreChunkProcessor::ProcessWinntStream(si_file& /*reader*
                          COMMON_ERROR_SITE(kBackupSource, "ProcessWinntStream", 1328));
 }
 
-Common::Error CommonRestoreChunkProcessor::ProcessUnixEntry(si_file& reader) {
-    RestoreTarget& target = *target_;
+Common::Error CommonRestoreChunkProcessor::ProcessUnixEntries(si_file& reader) {
     unsigned char header[kUnixRecordHeaderSize];
-    if (!Read(reader, header, sizeof header)) return reader.TakeError();
-    unix_.size = LoadLittleEndian<uint32_t>(header);
-    unix_.kind = LoadLittleEndian<uint32_t>(header + 4);
-    unix_.uid = LoadLittleEndian<uint32_t>(header + 8);
-    unix_.gid = LoadLittleEndian<uint32_t>(header + 12);
-    unix_.mode = LoadLittleEndian<uint32_t>(header + 16);
+    Common::Error result;
+    Common::Error read = ForEachRecord(reader, header, sizeof header, [&] {
+        result = ProcessUnixEntry(reader, header);
+        return !result.Failed() && !target_->pending.Failed();
+    });
+    return result.Failed() ? result : read;
+}
+
+Common::Error CommonRestoreChunkProcessor::ProcessUnixEntry(si_file& reader,
+                                                            const unsigned char* header) {
+    RestoreTarget& target = *target_;
+    unix_.size = Common::LoadLe32(header);
+    unix_.kind = Common::LoadLe32(header + 4);
+    unix_.uid = Common::LoadLe32(header + 8);
+    unix_.gid = Common::LoadLe32(header + 12);
+    unix_.mode = Common::LoadLe32(header + 16);
 
     std::vector<unsigned char> tail;
     if (unix_.size > kUnixRecordHeaderSize) {
@@ -60,23 +87,21 @@ Common::Error CommonRestoreChunkProcessor::ProcessUnixEntry(si_file& reader) {
                 target.pending = Corrupted(COMMON_ERROR_SITE(kBackupSource, "ProcessChunk", 1288));
                 break;
             }
-            target.MayCreateDeviceNode(unix_.kind, unix_.mode,
-                                       LoadLittleEndian<uint32_t>(tail.data()),
-                                       LoadLittleEndian<uint32_t>(tail.data() + 4));
+            target.MayCreateDeviceNode(unix_.kind, unix_.mode, Common::LoadLe32(tail.data()),
+                                       Common::LoadLe32(tail.data() + 4));
             break;
         case kEntryFifo:
         case kEntrySocket:
             target.MayCreateDeviceNode(unix_.kind, unix_.mode, 0, 0);
             break;
         case kEntrySymLink: {
-            const size_t units = tail.size() < 2 ? 0 : LoadLittleEndian<uint16_t>(tail.data());
+            const size_t units = tail.size() < 2 ? 0 : Common::LoadLe16(tail.data());
             if (tail.size() < 2 || 2 + 2 * units > tail.size()) {
                 target.pending = Corrupted(COMMON_ERROR_SITE(kBackupSource, "ProcessChunk", 1305));
                 break;
             }
             std::u16string link(units, u'\0');
-            for (size_t i = 0; i < units; ++i)
-                link[i] = LoadLittleEndian<uint16_t>(tail.data() + 2 + 2 * i);
+            for (size_t i = 0; i < units; ++i) link[i] = Common::LoadLe16(tail.data() + 2 + 2 * i);
             target.MayCreateSymLink(link.c_str());
             break;
         }
@@ -98,10 +123,11 @@ Common::Error CommonRestoreChunkProcessor::ProcessChunk(uint8_t kind, si_file*& 
     switch (kind) {
         case kStreamAttributes: {
             unsigned char bytes[4];
-            if (!Read(*reader, bytes, sizeof bytes)) return reader->TakeError();
-            attributes_ = static_cast<int32_t>(LoadLittleEndian<uint32_t>(bytes));
-            if ((attributes_ & kDosAttributeDirectory) != 0) target.MayCreateDir();
-            return Common::Error();
+            return ForEachRecord(*reader, bytes, sizeof bytes, [&] {
+                attributes_ = static_cast<int32_t>(Common::LoadLe32(bytes));
+                if ((attributes_ & kDosAttributeDirectory) != 0) target.MayCreateDir();
+                return !target.pending.Failed();
+            });
         }
         case kStreamWindowsBackup:
         case kStreamData: {
@@ -134,13 +160,14 @@ Common::Error CommonRestoreChunkProcessor::ProcessChunk(uint8_t kind, si_file*& 
         case kStreamTimes: {
             if ((request.flags & kBackupIgnoreTimes) != 0) return Common::Error();
             unsigned char bytes[16];
-            if (!Read(*reader, bytes, sizeof bytes)) return reader->TakeError();
-            last_write_time_ = LoadLittleEndian<uint64_t>(bytes);
-            creation_time_ = LoadLittleEndian<uint64_t>(bytes + 8);
-            return Common::Error();
+            return ForEachRecord(*reader, bytes, sizeof bytes, [&] {
+                last_write_time_ = Common::LoadLe64(bytes);
+                creation_time_ = Common::LoadLe64(bytes + 8);
+                return true;
+            });
         }
         case kStreamUnixEntry:
-            return ProcessUnixEntry(*reader);
+            return ProcessUnixEntries(*reader);
         default:
             return Common::Error();
     }
@@ -167,6 +194,7 @@ Common::Error CommonRestoreChunkProcessor::DoRestore(const BackupRequest& reques
             MakeFileError(kFileErrorRead, COMMON_ERROR_SITE(kBackupSource, "DoRestore", 1130));
         return target.pending;
     }
+    RestoreStreams streams(*request.source);
     for (;;) {
         if (target.pending.Failed()) return target.pending;
         if (IsBackupCanceled(request.callback)) {
@@ -175,7 +203,7 @@ Common::Error CommonRestoreChunkProcessor::DoRestore(const BackupRequest& reques
             return target.pending;
         }
         uint8_t kind = 0;
-        si_file* reader = request.source->NextChunk(kind);
+        si_file* reader = streams.NextStream(kind);
         if (reader == nullptr) break;
         Common::Error result = ProcessChunk(kind, reader, request);
         delete reader;
@@ -185,14 +213,34 @@ Common::Error CommonRestoreChunkProcessor::DoRestore(const BackupRequest& reques
         }
     }
     if (!target.Created() && !target.MayCreateFile()) return target.pending;
-    if (attributes_ != -1 && !target.pending.Failed())
+    // The metadata steps do not depend on one another: each runs even when an earlier one
+    // failed, so that an item the callback accepts as it is carries everything that could be
+    // applied. The first failure is the one reported.
+    Common::Error first_failure;
+    auto keep_first_failure = [&] {
+        if (!first_failure.Failed()) first_failure = target.pending;
+        target.pending = Common::Error();
+    };
+    if (attributes_ != -1) {
         target.SetDOSAttributes(static_cast<uint32_t>(attributes_));
-    if (last_write_time_ != 0 || creation_time_ != 0)
+        keep_first_failure();
+    }
+    if (last_write_time_ != 0 || creation_time_ != 0) {
         target.SetTimes(last_write_time_, creation_time_);
-    if (unix_.size < kUnixRecordHeaderSize) return target.pending;
-    if (!target.pending.Failed()) target.SetOwner(unix_.uid, unix_.gid);
-    if (!target.pending.Failed()) target.SetPermissions(unix_.mode);
-    if (!target.pending.Failed()) return Common::Error();
+        keep_first_failure();
+    }
+    if (unix_.size >= kUnixRecordHeaderSize) {
+        target.SetOwner(unix_.uid, unix_.gid);
+        uint32_t mode = unix_.mode;
+        // Set-id bits belong to the owner the record names, not to whoever owns the item when
+        // that owner could not be set.
+        if (target.pending.Failed() && mode != kUnixNotAvailable) mode &= ~kSetIdBits;
+        keep_first_failure();
+        target.SetPermissions(mode);
+        keep_first_failure();
+    }
+    target.pending = first_failure;
+    if (unix_.size < kUnixRecordHeaderSize || !target.pending.Failed()) return target.pending;
     switch (Ask4SecurityWriting(request)) {
         case 2:
             // The item is accepted as it is: the cleanup must keep it.

@@ -23,8 +23,9 @@ public:
     RestoreTarget& operator=(const RestoreTarget&) = delete;
 
     // Each creates the item when nothing exists yet, accepts an item of the same kind, and
-    // fails with "The file is corrupted." on an item of another kind. False leaves the error
-    // pending.
+    // fails with "The file is corrupted." on an item of another kind. An entry found on disk is
+    // used only as a directory that is one, or as a regular file that is one; never through a
+    // link. False leaves the error pending.
     bool MayCreateDir();
     bool MayCreateFile();
     bool MayCreateDeviceNode(uint32_t kind, uint32_t mode, uint32_t major, uint32_t minor);
@@ -48,8 +49,8 @@ private:
     bool MayCreate(int32_t kind, Create create);
     // Moves the directory's error into `pending`; true when it is clear or `tolerated`.
     bool TakeOverDirError(uint32_t tolerated);
-    // False only when the item is known to be absent.
-    bool ItemMayExist();
+    // True when the item's name is a directory, not a link to one.
+    bool IsExistingDirectory();
 
     int32_t created_kind_ = -1;
     ro_dir& output_;
@@ -68,7 +69,8 @@ public:
     CommonRestoreChunkProcessor(ro_dir& output, std::u16string name);
     ~CommonRestoreChunkProcessor() override = default;
 
-    // Handles one stream piece; setting `reader` to null takes it over.
+    // Handles one stream, read across all of its pieces; setting `reader` to null takes it
+    // over. Streams of records may hold several; the last one counts.
     virtual Common::Error ProcessChunk(uint8_t kind, si_file*& reader,
                                        const BackupRequest& request);
     // The main loop over the source's pieces, then the final metadata.
@@ -87,7 +89,9 @@ public:
                                              BackupCallback* callback);
 
 private:
-    Common::Error ProcessUnixEntry(si_file& reader);
+    Common::Error ProcessUnixEntries(si_file& reader);
+    // One Unix entry record whose 20-byte header has been read.
+    Common::Error ProcessUnixEntry(si_file& reader, const unsigned char* header);
     // Asks the callback about the failed metadata step in `pending`; 2 accepts the item.
     int Ask4SecurityWriting(const BackupRequest& request);
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/common/byte_order.h"
 #include "core/file/backup_detail.h"
 #include "core/file/restore_processor.h"
 
@@ -83,7 +84,7 @@ Common::Error RestoreWindowsStream(RestoreHelpers::CommonRestoreChunkProcessor& 
         if (read == 0) {
             // A hole at the end still counts toward the file's length.
             if (written_end < promised_end) {
-                output.Skip(promised_end - 1 - written_end);
+                output.Seek(promised_end - 1);
                 const unsigned char zero = 0;
                 if (!Write(output, &zero, 1)) return output.TakeError();
             }
@@ -93,10 +94,10 @@ Common::Error RestoreWindowsStream(RestoreHelpers::CommonRestoreChunkProcessor& 
             return MakeFileError(kFileErrorEndOfFile,
                                  COMMON_ERROR_SITE(kBackupSource, "RestoreWindowsStream", 704));
         RestoreHelpers::CommonRestoreChunkProcessor::WinntStreamHeader header;
-        header.id = LoadLittleEndian<uint32_t>(raw);
-        header.attributes = LoadLittleEndian<uint32_t>(raw + 4);
-        header.size = LoadLittleEndian<uint64_t>(raw + 8);
-        header.name_size = LoadLittleEndian<uint32_t>(raw + 16);
+        header.id = Common::LoadLe32(raw);
+        header.attributes = Common::LoadLe32(raw + 4);
+        header.size = Common::LoadLe64(raw + 8);
+        header.name_size = Common::LoadLe32(raw + 16);
 
         Common::Error offered = processor.ProcessWinntStream(reader, header, callback);
         if (!offered.Failed()) continue;
@@ -112,7 +113,7 @@ Common::Error RestoreWindowsStream(RestoreHelpers::CommonRestoreChunkProcessor& 
                                      COMMON_ERROR_SITE(kBackupSource, "RestoreWindowsStream", 727));
             unsigned char bytes[8];
             if (!Read(reader, bytes, sizeof bytes)) return reader.TakeError();
-            offset = static_cast<int64_t>(LoadLittleEndian<uint64_t>(bytes));
+            offset = static_cast<int64_t>(Common::LoadLe64(bytes));
             length = header.size - 8;
         } else {
             Common::Error skipped = SkipBytes(reader, header.name_size, buffer, callback);
@@ -127,7 +128,8 @@ Common::Error RestoreWindowsStream(RestoreHelpers::CommonRestoreChunkProcessor& 
                                  COMMON_ERROR_SITE(kBackupSource, "RestoreWindowsStream", 759));
         promised_end = offset + signed_length;
         if (signed_length == 0) continue;
-        if (written_end < offset) output.Skip(offset - written_end);
+        // Positioned absolutely: the output may have been written before this stream.
+        output.Seek(offset);
         Common::Error copied = CopyBytes(reader, output, length, buffer, callback);
         if (copied.Failed()) return copied;
         written_end = promised_end;

@@ -25,8 +25,9 @@ RestoreTarget::~RestoreTarget() {
     target_file_.reset();
     if (Created() && created_kind_ != static_cast<int32_t>(kEntryDirectory) && pending.Failed() &&
         !existed_before_) {
+        // Best effort: the failure already pending is what the restore reports.
         output_.Remove(name_.c_str());
-        output_.TakeError();
+        static_cast<void>(output_.TakeError());
     }
 }
 
@@ -38,12 +39,13 @@ bool RestoreTarget::TakeOverDirError(uint32_t tolerated) {
     return true;
 }
 
-bool RestoreTarget::ItemMayExist() {
+bool RestoreTarget::IsExistingDirectory() {
     auto* dir = dynamic_cast<i_dir*>(&output_);
-    if (dir == nullptr) return true;
+    if (dir == nullptr) return false;
     std::unique_ptr<i_dir::iterator> it(dir->GetIterator(name_.c_str()));
-    const Common::Error probe = dir->TakeError();
-    return it != nullptr || probe.GetCode() != kFileErrorNotFound;
+    const bool directory = it != nullptr && it->GetKind() == kEntryDirectory;
+    static_cast<void>(dir->TakeError());  // an entry that cannot be examined is no directory
+    return directory;
 }
 
 template <typename Create>
@@ -62,15 +64,29 @@ bool RestoreTarget::MayCreate(int32_t kind, Create create) {
 bool RestoreTarget::MayCreateDir() {
     return MayCreate(kEntryDirectory, [this] {
         output_.CreateDir(name_.c_str(), nullptr);
+        // A directory that is there already is used; any other entry of that name, a link to
+        // a directory above all, is not.
+        if (output_.error.GetCode() == kFileErrorExists) {
+            Common::Error exists = output_.TakeError();
+            if (!IsExistingDirectory()) {
+                pending = exists;
+                return false;
+            }
+        }
         return TakeOverDirError(kFileErrorExists);
     });
 }
 
 bool RestoreTarget::MayCreateFile() {
     return MayCreate(kEntryFile, [this] {
-        // Creating truncates a file that is there already; such a file is never removed.
-        existed_before_ = ItemMayExist();
-        o_file* FileTarget = output_.Create(name_.c_str(), false, nullptr);
+        // Never through a link in the item's place, and never into anything but a regular file.
+        // A file that is there already is emptied and used; it is never removed.
+        CreateRestoredFileRequest request{};
+        request.code = kIoctlCreateRestoredFile;
+        request.name = name_.c_str();
+        output_.IOCTL(&request);
+        existed_before_ = request.existed;
+        o_file* FileTarget = request.file;
         target_file_.reset(FileTarget);
         const bool result = TakeOverDirError(0);
         COMMON_SAFE_ASSERT((FileTarget != 0) == result, kBackupSource, 964);

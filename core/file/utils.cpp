@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/file/unix/posix_dir.h"
+
 namespace {
 
 constexpr char kSource[] = "core/file/utils";
@@ -19,6 +21,15 @@ bool IsEmptyOrExists(const Common::Error& error) {
 Common::Error CreateSelf(rio_dir& dir) {
     static_cast<o_dir&>(dir).CreateDir(u".", nullptr);
     return dir.TakeError();
+}
+
+// Directory-like kinds that are removed without being listed; no directory here reports them.
+constexpr uint32_t kUnlistedDirectoryKinds[] = {150, 151};
+
+bool IsUnlistedDirectoryKind(uint32_t kind) {
+    for (const uint32_t unlisted : kUnlistedDirectoryKinds)
+        if (kind == unlisted) return true;
+    return false;
 }
 
 }  // namespace
@@ -76,8 +87,10 @@ Common::Error SimpleCopyFile(i_file* source, o_file* target, uint64_t chunk_size
     return SimpleCopyFile(source, target, copied, chunk_size);
 }
 
-Common::Error GetFileFlags(i_dir& dir, const char16_t* name, uint32_t& flags) {
-    std::unique_ptr<i_file> file(dir.OpenI(name, true));
+namespace {
+
+Common::Error ReadFileFlags(i_dir& dir, i_file* opened, uint32_t& flags) {
+    std::unique_ptr<i_file> file(opened);
     if (file == nullptr) return dir.TakeError();
     FileFlagsRequest request{};
     request.code = kIoctlGetFileFlags;
@@ -86,7 +99,18 @@ Common::Error GetFileFlags(i_dir& dir, const char16_t* name, uint32_t& flags) {
     return file->TakeError();
 }
 
+}  // namespace
+
+Common::Error GetFileFlags(i_dir& dir, const char16_t* name, uint32_t& flags) {
+    return ReadFileFlags(dir, dir.OpenI(name, true), flags);
+}
+
+Common::Error GetFileFlags(i_dir& dir, i_dir::iterator* at, uint32_t& flags) {
+    return ReadFileFlags(dir, dir.OpenI(at, true), flags);
+}
+
 void RemoveDirTree(rio_dir& dir, bool keep_top) {
+    if (RemovePosixDirTree(dir, keep_top)) return;
     struct Work {
         rio_dir* dir;
         bool visited;
@@ -103,10 +127,10 @@ void RemoveDirTree(rio_dir& dir, bool keep_top) {
             std::list<std::u16string> names;
             for (; !it->error.Failed(); it->Next()) {
                 const uint32_t kind = it->GetKind();
-                if (kind == kEntryDirectory || kind == 150 || kind == 151) {
+                if (kind == kEntryDirectory || IsUnlistedDirectoryKind(kind)) {
                     if (rio_dir* sub = d->OpenDir(it.get()))
                         work.push_front({sub, kind != kEntryDirectory});
-                } else if (kind <= 127) {
+                } else if (kind < kFirstDirectoryLikeKind) {
                     names.push_front(it->GetName());
                 }
             }

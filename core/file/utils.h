@@ -21,7 +21,10 @@ Common::Error SimpleCopyFile(i_file* source, o_file* target, uint64_t chunk_size
 // The file-attribute flags of the named entry, read through the file's IOCTL. `flags` is left
 // alone when the entry cannot be opened.
 Common::Error GetFileFlags(i_dir& dir, const char16_t* name, uint32_t& flags);
+// The same for the entry an iterator of `dir` stands on.
+Common::Error GetFileFlags(i_dir& dir, i_dir::iterator* at, uint32_t& flags);
 
 // Deletes the directory tree depth first; with `keep_top` the directory itself stays, empty.
-// Whatever cannot be removed stays, and the walk goes on.
+// Whatever cannot be removed stays, and the walk goes on. A real directory's tree is walked
+// through descriptors and never through a link.
 void RemoveDirTree(rio_dir& dir, bool keep_top);

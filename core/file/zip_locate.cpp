@@ -27,7 +27,7 @@ constexpr ElfLayout kElf32 = {32, false, 40, 52, 46, 48, 50, 40, 16, 20};
 constexpr ElfLayout kElf64 = {40, true, 52, 64, 58, 60, 62, 64, 24, 32};
 
 uint64_t GetWord(const ElfLayout& layout, const unsigned char* p) {
-    return layout.wide ? Get64(p) : Get32(p);
+    return layout.wide ? LoadLe64(p) : LoadLe32(p);
 }
 
 // Reads `count` bytes at `position` with one call. A failed read becomes `error` at `read_site`
@@ -70,10 +70,10 @@ bool GetElfZipSection(ri_file& file, uint64_t file_size, const unsigned char* he
                       const ElfLayout& layout, uint64_t& offset, uint64_t& size,
                       Common::Error& error) {
     const uint64_t shoff = GetWord(layout, header + layout.shoff_at);
-    const uint32_t shentsize = Get16(header + layout.shentsize_at);
-    const uint32_t shnum = Get16(header + layout.shnum_at);
-    const uint32_t shstrndx = Get16(header + layout.shstrndx_at);
-    if (Get32(header + 20) != 1 || Get16(header + layout.ehsize_at) < layout.min_ehsize ||
+    const uint32_t shentsize = LoadLe16(header + layout.shentsize_at);
+    const uint32_t shnum = LoadLe16(header + layout.shnum_at);
+    const uint32_t shstrndx = LoadLe16(header + layout.shstrndx_at);
+    if (LoadLe32(header + 20) != 1 || LoadLe16(header + layout.ehsize_at) < layout.min_ehsize ||
         shentsize < layout.record_size || shnum == 0 || shstrndx >= shnum) {
         error =
             MakeFileError(kFileErrorCorrupted, COMMON_ERROR_SITE(kSource, "GetElfZipSection", 322));
@@ -97,7 +97,7 @@ bool GetElfZipSection(ri_file& file, uint64_t file_size, const unsigned char* he
     static constexpr char kName[] = ".zip";
     for (uint32_t i = 0; i < shnum; ++i) {
         const unsigned char* record = table.get() + uint64_t{i} * layout.record_size;
-        const uint32_t name = Get32(record);
+        const uint32_t name = LoadLe32(record);
         if (name >= names_size) {
             error = MakeFileError(kFileErrorCorrupted,
                                   COMMON_ERROR_SITE(kSource, "GetElfZipSection", 346));
@@ -143,7 +143,7 @@ uint64_t SearchCentralDir(ri_file& file, uint64_t size, Common::Error& error) {
             return 0;
         }
         for (uint64_t at = length - 4 + 1; at-- > 0;) {
-            if (Get32(window + at) == kEndRecordSignature) {
+            if (LoadLe32(window + at) == kEndRecordSignature) {
                 error = Common::kEmptyError;
                 return start + at;
             }
@@ -196,7 +196,7 @@ uint64_t SearchCentralDirInElf(ri_file& file, uint64_t file_size, Common::Error&
                 COMMON_ERROR_SITE(kSource, "SearchCentralDirInElf", 403),
                 COMMON_ERROR_SITE(kSource, "SearchCentralDirInElf", 408)))
         return SearchCentralDir(file, file_size, error);
-    if (Get32(record) != kEndRecordSignature) {
+    if (LoadLe32(record) != kEndRecordSignature) {
         error = MakeFileError(kFileErrorCorrupted,
                               COMMON_ERROR_SITE(kSource, "SearchCentralDirInElf", 418));
         return SearchCentralDir(file, file_size, error);

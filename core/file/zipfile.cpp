@@ -8,9 +8,9 @@
 
 namespace {
 
+using Common::LoadLe16;
+using Common::LoadLe32;
 using zip_detail::CentralRecord;
-using zip_detail::Get16;
-using zip_detail::Get32;
 using zip_detail::kSource;
 using zip_detail::zip_file_state;
 
@@ -139,10 +139,10 @@ zip_file_impl::zip_file_impl(ri_file* file) : state_(std::make_shared<zip_file_s
             kFileErrorRead, COMMON_ERROR_SITE(kSource, "zip_file_impl", 235), *file);
         return;
     }
-    const uint16_t total = Get16(record + 10);
-    const uint32_t directory_size = Get32(record + 12);
-    const uint32_t directory_offset = Get32(record + 16);
-    if (Get16(record + 4) != 0 || Get16(record + 6) != 0 || Get16(record + 8) != total ||
+    const uint16_t total = LoadLe16(record + 10);
+    const uint32_t directory_size = LoadLe32(record + 12);
+    const uint32_t directory_offset = LoadLe32(record + 16);
+    if (LoadLe16(record + 4) != 0 || LoadLe16(record + 6) != 0 || LoadLe16(record + 8) != total ||
         total == 0 || uint64_t{directory_offset} + directory_size > end_record) {
         error =
             MakeFileError(kFileErrorCorrupted, COMMON_ERROR_SITE(kSource, "zip_file_impl", 244));
@@ -154,8 +154,22 @@ zip_file_impl::zip_file_impl(ri_file* file) : state_(std::make_shared<zip_file_s
     ReadDirectory(end_record - directory_size);
 }
 
-// Reads the central directory, which ends where the end record begins, and checks that every
-// record lies inside it, so that iterating never leaves the directory bytes.
+// True when `count` central records, one after the other, fill the directory bytes exactly:
+// none reaches past them, so that iterating never leaves the directory bytes, and none is left
+// over, which is what a writer without zip64 leaves when the count of more than 65535 members
+// wraps.
+bool RecordsFillDirectory(const unsigned char* bytes, uint64_t size, uint32_t count) {
+    uint64_t at = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (size - at < zip_detail::kCentralRecordSize) return false;
+        const uint64_t record = CentralRecord{bytes + at}.TotalSize();
+        if (record > size - at) return false;
+        at += record;
+    }
+    return at == size;
+}
+
+// Reads the central directory, which ends where the end record begins.
 void zip_file_impl::ReadDirectory(uint64_t position) {
     ri_file& file = *state_->file;
     const uint32_t size = state_->directory_size;
@@ -166,15 +180,10 @@ void zip_file_impl::ReadDirectory(uint64_t position) {
             kFileErrorRead, COMMON_ERROR_SITE(kSource, "zip_file_impl", 258), file);
         return;
     }
-    uint64_t at = 0;
-    for (uint32_t i = 0; i < state_->entry_count; ++i) {
-        if (size - at < zip_detail::kCentralRecordSize ||
-            CentralRecord{bytes.get() + at}.TotalSize() > size - at) {
-            error = MakeFileError(kFileErrorCorrupted,
-                                  COMMON_ERROR_SITE(kSource, "zip_file_impl", 264));
-            return;
-        }
-        at += CentralRecord{bytes.get() + at}.TotalSize();
+    if (!RecordsFillDirectory(bytes.get(), size, state_->entry_count)) {
+        error =
+            MakeFileError(kFileErrorCorrupted, COMMON_ERROR_SITE(kSource, "zip_file_impl", 264));
+        return;
     }
     state_->directory = std::move(bytes);
 }
@@ -251,13 +260,8 @@ i_dir::iterator* zip_file_impl::GetIterator(file_identifier* id) {
 
 }  // namespace
 
-si_dir* zip_detail::OpenZipArchive(ri_file* file, Common::Error& error) {
+si_dir* OpenZipFile(ri_file* file, Common::Error* reason) {
     std::unique_ptr<zip_file_impl> archive(new zip_file_impl(file));
-    error = archive->error;
+    if (reason != nullptr) *reason = archive->error;
     return archive->error.Failed() ? nullptr : archive.release();
-}
-
-si_dir* OpenZipFile(ri_file* file) {
-    Common::Error ignored;
-    return zip_detail::OpenZipArchive(file, ignored);
 }

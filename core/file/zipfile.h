@@ -8,4 +8,5 @@
 // archive as a directory of members, each opened as a sequential file that inflates and checks
 // its data. Null when no archive can be read; `file` is deleted then. The caller owns the
 // result; every member and handle keeps the archive alive, iterators and identifiers do not.
-si_dir* OpenZipFile(ri_file* file);
+// A non-null `reason` receives why the archive could not be opened (the empty error on success).
+si_dir* OpenZipFile(ri_file* file, Common::Error* reason = nullptr);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/common/byte_order.h"
 #include "core/common/unix/mutex.h"
 #include "core/include/file/dir.h"
 
@@ -18,14 +19,13 @@ constexpr uint32_t kEndRecordSize = 22;
 constexpr uint32_t kCentralRecordSize = 46;
 constexpr uint32_t kLocalHeaderSize = 30;
 
-inline uint16_t Get16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint32_t Get32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-inline uint64_t Get64(const unsigned char* p) {
-    return static_cast<uint64_t>(Get32(p)) | static_cast<uint64_t>(Get32(p + 4)) << 32;
-}
+// General-purpose flag bit 3: the CRC-32 and sizes follow the data in a data descriptor, so the
+// local header's copies of them are zero.
+constexpr uint16_t kDataDescriptorFlag = 0x0008;
+
+using Common::LoadLe16;
+using Common::LoadLe32;
+using Common::LoadLe64;
 
 // True when `size` bytes from `offset` lie inside `limit` bytes, without overflow.
 inline bool Fits(uint64_t offset, uint64_t size, uint64_t limit) {
@@ -35,15 +35,15 @@ inline bool Fits(uint64_t offset, uint64_t size, uint64_t limit) {
 // Fields of a central record, which the archive checked to lie inside the directory bytes.
 struct CentralRecord {
     const unsigned char* at;
-    uint16_t Method() const { return Get16(at + 10); }
-    uint32_t Crc() const { return Get32(at + 16); }
-    uint32_t CompressedSize() const { return Get32(at + 20); }
-    uint32_t UncompressedSize() const { return Get32(at + 24); }
-    uint16_t NameLength() const { return Get16(at + 28); }
+    uint16_t Method() const { return LoadLe16(at + 10); }
+    uint32_t Crc() const { return LoadLe32(at + 16); }
+    uint32_t CompressedSize() const { return LoadLe32(at + 20); }
+    uint32_t UncompressedSize() const { return LoadLe32(at + 24); }
+    uint16_t NameLength() const { return LoadLe16(at + 28); }
     const unsigned char* Name() const { return at + kCentralRecordSize; }
-    uint32_t LocalHeaderOffset() const { return Get32(at + 42); }
+    uint32_t LocalHeaderOffset() const { return LoadLe32(at + 42); }
     uint64_t TotalSize() const {
-        return uint64_t{kCentralRecordSize} + NameLength() + Get16(at + 30) + Get16(at + 32);
+        return uint64_t{kCentralRecordSize} + NameLength() + LoadLe16(at + 30) + LoadLe16(at + 32);
     }
 };
 
@@ -68,13 +68,6 @@ Common::Error ErrorWithFileCause(uint32_t code, const Common::ErrorSite& site, r
 // Finds the end record through the ELF section ".zip", else by the backward search. Returns its
 // file position, or 0 with `error` saying why.
 uint64_t SearchCentralDirInElf(ri_file& file, uint64_t file_size, Common::Error& error);
-
-}  // namespace zip_detail
-
-namespace zip_detail {
-
-// OpenZipFile, which also hands back why opening failed.
-si_dir* OpenZipArchive(ri_file* file, Common::Error& error);
 
 // Opens the member of `record` as a sequential file; its own sticky error tells whether it can
 // be read.

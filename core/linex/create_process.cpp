@@ -160,9 +160,10 @@ int Process::Start() {
     // The child must never have to load a library between fork and exec.
     EnsureCloseResolved();
 
+    // Close-on-exec from birth: no child that another thread starts may inherit them.
     for (auto& entry : redirections_) {
         FdRedirection& r = entry.second;
-        if (pipe(r.Pipe) != 0) {
+        if (pipe2(r.Pipe, O_CLOEXEC) != 0) {
             r.Pipe[0] = r.Pipe[1] = -1;
             CloseAllPipes();
             return -1;
@@ -197,7 +198,9 @@ void Process::RunChild(const char* const* argv, const char* const* envp) {
     size_t keep_count = 0;
     for (auto& entry : redirections_) {
         FdRedirection& r = entry.second;
-        if (dup2(r.ChildEnd(), r.Fd) < 0) _exit(127);
+        // An end that already has the target's number keeps it, without close-on-exec.
+        const int moved = r.ChildEnd() == r.Fd ? fcntl(r.Fd, F_SETFD, 0) : dup2(r.ChildEnd(), r.Fd);
+        if (moved < 0) _exit(127);
         keep[keep_count++] = r.Fd;
     }
     const auto kept = [&](int fd) {
@@ -218,10 +221,7 @@ void Process::RunChild(const char* const* argv, const char* const* envp) {
     }
 
     // The "/dev/null" descriptor itself goes with the rest: the program gets nothing else.
-    const long limit = sysconf(_SC_OPEN_MAX);
-    SuppressCloseErrors();
-    for (long fd = 3; fd < limit; ++fd)
-        if (!kept(static_cast<int>(fd))) close(static_cast<int>(fd));
+    CloseDescriptorsExcept(keep, keep_count);
 
     sigset_t all;
     sigfillset(&all);

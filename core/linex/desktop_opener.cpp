@@ -35,6 +35,16 @@ bool StartsWith(const std::u16string& text, const char16_t* prefix) {
     return text.compare(0, std::char_traits<char16_t>::length(prefix), prefix) == 0;
 }
 
+// The first directory/program that is executable, or "" when none is.
+std::string FindInDirectories(const std::string& program,
+                              const std::vector<std::string>& directories) {
+    for (const std::string& directory : directories) {
+        const std::string candidate = g_program_root + directory + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return std::string();
+}
+
 // A local document may be opened; a program may not be run this way.
 bool IsOpenableLocalPath(const std::u16string& path) {
     const std::string system_path = Common::ConvertToUtf8(path);
@@ -95,18 +105,19 @@ bool LaunchViewerOfKind(const std::u16string& target, int kind) {
 
 bool LaunchViewer(const std::string& program, const std::u16string& target,
                   const std::vector<std::string>& directories) {
-    const std::string system_target = Common::ConvertToUtf8(target);
-    std::string found;
-    for (const std::string& directory : directories) {
-        const std::string candidate = g_program_root + directory + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) {
-            found = candidate;
-            break;
-        }
-    }
+    // A zero would end the command line early, and the shell would run what stands before it.
+    if (program.find('\0') != std::string::npos || target.find(u'\0') != std::u16string::npos)
+        return false;
+    const std::string found = FindInDirectories(program, directories);
     if (found.empty()) return false;
-    std::string command_line = ShellQuote(found) + " " + ShellQuote(system_target) + " &";
-    if (program == "konqueror") command_line = "dbus-launch " + command_line;
+    std::string command_line =
+        ShellQuote(found) + " " + ShellQuote(Common::ConvertToUtf8(target)) + " &";
+    if (program == "konqueror") {
+        // Taken from the same directories: a PATH of the user's must not choose it.
+        const std::string launcher = FindInDirectories("dbus-launch", directories);
+        if (launcher.empty()) return false;
+        command_line = ShellQuote(launcher) + " " + command_line;
+    }
     return StartProcess(command_line.c_str(), true, nullptr, nullptr, nullptr) != -1;
 }
 

@@ -20,7 +20,9 @@ bool OpenUrlOrDocument(const std::u16string& target);
 bool LaunchViewerOfKind(const std::u16string& target, int kind);
 
 // Starts the first of directory/program that is executable on the target. A program that no
-// listed directory holds is not started: the current directory is never searched.
+// listed directory holds is not started: the current directory is never searched. Konqueror is
+// started through the "dbus-launch" of the same directories, or not at all. A program name or
+// target holding a zero is refused.
 bool LaunchViewer(const std::string& program, const std::u16string& target,
                   const std::vector<std::string>& directories);
 

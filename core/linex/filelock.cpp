@@ -122,7 +122,9 @@ bool ApplyOpenFlags(int fd, int flags) {
 // A kept descriptor of the file at path, or -1 (then the caller opens the file).
 int ReusePooled(const char* path, int flags, bool& failed) {
     struct stat st;
-    if (stat(path, &st) != 0) {
+    // A link in the path's last place must not hand out a descriptor of its target.
+    const int status = (flags & O_NOFOLLOW) != 0 ? lstat(path, &st) : stat(path, &st);
+    if (status != 0) {
         failed = true;
         return -1;
     }

@@ -1,6 +1,5 @@
 #include "core/linex/popen.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <map>
@@ -23,8 +22,6 @@ FILE* POpen(const std::string& command_line, const char* const* env) {
     int output = 1;
     const int pid = StartProcess(command_line.c_str(), true, nullptr, &output, env);
     if (pid == -1) return nullptr;
-    // Children started later must not hold the pipe open.
-    fcntl(output, F_SETFD, FD_CLOEXEC);
     FILE* stream = fdopen(output, "r");
     if (stream == nullptr) {
         close(output);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "core/linex/safe_close_detail.h"
 
@@ -80,10 +81,35 @@ void EnsureResolved(std::atomic<Function>& slot, void (*resolve)()) {
 
 bool Suppressed() { return g_suppressed.load(std::memory_order_relaxed) != 0; }
 
+// Closes first..last (inclusive). One close per descriptor up to the limit costs about a
+// second under a limit of a million, so the loop is only for kernels without close_range.
+void CloseRange(unsigned first, unsigned last) {
+    if (close_range(first, last, 0) == 0) return;
+    const long limit = sysconf(_SC_OPEN_MAX);
+    for (long fd = first; fd <= static_cast<long>(last) && fd < limit; ++fd)
+        close(static_cast<int>(fd));
+}
+
 }  // namespace
 
 void SuppressCloseErrors() { g_suppressed.store(1, std::memory_order_relaxed); }
 void RestoreCloseErrors() { g_suppressed.store(0, std::memory_order_relaxed); }
+
+void CloseDescriptorsExcept(int* keep, size_t count) {
+    for (size_t i = 1; i < count; ++i) {
+        for (size_t j = i; j > 0 && keep[j - 1] > keep[j]; --j) std::swap(keep[j - 1], keep[j]);
+    }
+    SuppressCloseErrors();
+    unsigned first = 3;
+    for (size_t i = 0; i < count; ++i) {
+        if (keep[i] < static_cast<int>(first)) continue;  // a standard handle or a repeat
+        const auto kept = static_cast<unsigned>(keep[i]);
+        if (kept > first) CloseRange(first, kept - 1);
+        first = kept + 1;
+    }
+    CloseRange(first, ~0U);
+    RestoreCloseErrors();
+}
 
 void ResolveLibcClose() { Resolve(g_real_close, "close"); }
 void ResolveLibcFclose() { Resolve(g_real_fclose, "fclose"); }

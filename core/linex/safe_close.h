@@ -5,6 +5,7 @@
 // nothing. Failures are always returned to the caller unchanged.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 namespace LinuxEx {
@@ -13,6 +14,11 @@ namespace LinuxEx {
 // which may or may not be open, and on again.
 void SuppressCloseErrors();
 void RestoreCloseErrors();
+
+// In a forked child before exec: closes every descriptor from 3 on except the `count` numbers
+// of `keep` (sorted in place), with close_range where the kernel has it, else one close per
+// possible descriptor. Allocates nothing.
+void CloseDescriptorsExcept(int* keep, size_t count);
 
 // Resolves the C library's close and fclose now, so that a forked child never loads anything.
 void EnsureCloseResolved();

@@ -7,6 +7,7 @@
 #include "core/include/file/file.h"
 #include "core/xml/binary.h"
 #include "core/xml/xml.h"
+#include "enterprise/common/strings/code_point.h"
 
 namespace Common {
 
@@ -16,43 +17,19 @@ constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n";
 constexpr char kCommentName[] = "!--";
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
 // The code point at `i`, combining a surrogate pair; `units` receives 1 or 2. A lone surrogate
 // is returned as itself.
 uint32_t CodePointAt(std::u16string_view text, size_t i, size_t& units) {
     const char16_t c = text[i];
     if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
         units = 2;
-        return 0x10000 + ((static_cast<uint32_t>(c) - 0xD800) << 10) +
-               (static_cast<uint32_t>(text[i + 1]) - 0xDC00);
+        return CombineSurrogates(c, text[i + 1]);
     }
     units = 1;
     return c;
 }
 
-bool IsLoneSurrogate(uint32_t code_point) { return code_point >= 0xD800 && code_point <= 0xDFFF; }
 bool IsNonCharacter(uint32_t code_point) { return code_point == 0xFFFE || code_point == 0xFFFF; }
-
-char* PutUtf8(char* out, uint32_t code_point) {
-    if (code_point < 0x80) {
-        *out++ = static_cast<char>(code_point);
-    } else if (code_point < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (code_point >> 6));
-        *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
-    } else if (code_point < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (code_point >> 12));
-        *out++ = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (code_point >> 18));
-        *out++ = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (code_point & 0x3F));
-    }
-    return out;
-}
 
 void AppendUtf8(std::string& buffer, uint32_t code_point) {
     char bytes[4];
@@ -174,7 +151,7 @@ void AppendEscaped(std::string& buffer, std::u16string_view text, bool attribute
         }
         plain_space = false;
         const char* entity = nullptr;
-        if (c < 0x21 || IsLoneSurrogate(c) || IsNonCharacter(c)) {
+        if (c < 0x21 || IsSurrogate(c) || IsNonCharacter(c)) {
             out = PutReference(out, c);
         } else if (c == '<') {
             entity = "&lt;";
@@ -197,7 +174,7 @@ void AppendComment(std::string& buffer, std::u16string_view text) {
         size_t units = 1;
         uint32_t c = CodePointAt(text, i, units);
         i += units;
-        if (IsLoneSurrogate(c) || IsNonCharacter(c)) c = 0xFFFD;
+        if (IsSurrogate(c) || IsNonCharacter(c)) c = kReplacementCharacter;
         if (c == '\n') {
             buffer += "\r\n";
         } else if (c == '-' && !buffer.empty() && buffer.back() == '-') {

@@ -19,6 +19,10 @@ constexpr int kMaxVarintBytes = 5;
 // Lengths come from the input: their bytes are read in blocks of this size, so a length that
 // the input cannot back never allocates more than one block ahead of the data.
 constexpr size_t kReadBlock = 65536;
+// A name is stored once but handed out by every reference to it, each of which may cost one
+// byte: the names handed out by reference may come to this many bytes per byte read, which is
+// far above what real documents use and keeps what a document builds tied to its size.
+constexpr uint64_t kReferencedNameBytesPerInputByte = 64;
 
 class xml_reader_core {
 public:
@@ -35,7 +39,11 @@ protected:
         if (!Failed()) input_.error = MakeFileError(kFileErrorCorrupted, site);
     }
 
-    bool ReadByte(unsigned char& byte) { return !Failed() && ::Read(input_, &byte, 1); }
+    bool ReadByte(unsigned char& byte) {
+        if (Failed() || !::Read(input_, &byte, 1)) return false;
+        ++consumed_;
+        return true;
+    }
 
     // 0 once the input has failed.
     uint32_t ReadVarint() {
@@ -59,6 +67,7 @@ protected:
             uint64_t read = 0;
             input_.Read(&bytes[have], block, read);
             if (Failed()) break;
+            consumed_ += read;
             if (read < block) {
                 // The length promised more than the document holds.
                 Corrupt(COMMON_ERROR_SITE("core/xml/simple_reader", "ReadBytes", 78));
@@ -73,6 +82,11 @@ protected:
         if (Failed() || (version2 && number == 0)) return false;
         const auto found = names_.find(number);
         if (found != names_.end()) {
+            referenced_ += found->second.size();
+            if (referenced_ > kReferencedNameBytesPerInputByte * consumed_) {
+                Corrupt(COMMON_ERROR_SITE("core/xml/simple_reader", "ReadName", 92));
+                return false;
+            }
             name = found->second;
             return true;
         }
@@ -107,6 +121,8 @@ protected:
     std::map<uint32_t, std::string> names_;
     std::string bytes_;
     int depth_ = 0;
+    uint64_t consumed_ = 0;    // bytes read by this reader
+    uint64_t referenced_ = 0;  // bytes of the names handed out by reference
 };
 
 // Version 1: names numbered from 0, a one-byte attribute count and a text count.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/include/file/file.h"
+#include "enterprise/common/strings/code_point.h"
 
 namespace Common {
 
@@ -12,7 +13,6 @@ namespace {
 // most 4 bytes, so that a binary document continues right behind its signature.
 constexpr size_t kBlockSize = 32768;
 constexpr size_t kSignatureReadSize = 4;
-constexpr uint32_t kMaxCodePoint = 0x10FFFF;
 
 struct ByteClass {
     bool member[256];
@@ -93,49 +93,19 @@ constexpr ByteClass kCommentBody = MakeClass(kCommentBodyClass);
 constexpr ByteClass kInstructionBody = MakeClass(kInstructionBodyClass);
 constexpr ByteClass kDocTypeBody = MakeClass(kDocTypeBodyClass);
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Stores a code point as one unit, or as a surrogate pair from U+10000 on.
-char16_t* PutCodePoint(char16_t* out, uint32_t code_point) {
-    if (code_point < 0x10000) {
-        *out++ = static_cast<char16_t>(code_point);
-        return out;
-    }
-    code_point -= 0x10000;
-    *out++ = static_cast<char16_t>(0xD800 + (code_point >> 10));
-    *out++ = static_cast<char16_t>(0xDC00 + (code_point & 0x3FF));
-    return out;
-}
-
-// Decodes one UTF-8 sequence of at least two bytes (RFC 3629, without U+FFFE and U+FFFF).
-// Returns its length, or 0 when it is invalid; `end` limits the bytes that may be taken.
+// Decodes one UTF-8 sequence of at least two bytes (RFC 3629, without U+FFFE and U+FFFF):
+// overlong forms, encoded surrogates and values above U+10FFFF are invalid. Returns its length,
+// or 0 when it is invalid; `end` limits the bytes that may be taken.
 size_t DecodeSequence(const unsigned char* at, const unsigned char* end, uint32_t& code_point) {
-    const unsigned char lead = at[0];
-    const size_t available = static_cast<size_t>(end - at);
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        if (available < 2 || !IsContinuation(at[1])) return 0;
-        code_point = (lead & 0x1Fu) << 6 | (at[1] & 0x3Fu);
-        return 2;
-    }
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (available < 3 || !IsContinuation(at[1]) || !IsContinuation(at[2])) return 0;
-        if (lead == 0xE0 && at[1] < 0xA0) return 0;  // overlong
-        if (lead == 0xED && at[1] > 0x9F) return 0;  // surrogates
-        code_point = (lead & 0x0Fu) << 12 | (at[1] & 0x3Fu) << 6 | (at[2] & 0x3Fu);
-        if (code_point == 0xFFFE || code_point == 0xFFFF) return 0;
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (available < 4 || !IsContinuation(at[1]) || !IsContinuation(at[2]) ||
-            !IsContinuation(at[3]))
-            return 0;
-        if (lead == 0xF0 && at[1] < 0x90) return 0;  // overlong
-        if (lead == 0xF4 && at[1] > 0x8F) return 0;  // above U+10FFFF
-        code_point =
-            (lead & 0x07u) << 18 | (at[1] & 0x3Fu) << 12 | (at[2] & 0x3Fu) << 6 | (at[3] & 0x3Fu);
-        return 4;
-    }
-    return 0;
+    const size_t length = Utf8SequenceLength(at[0]);
+    if (length < 2 || static_cast<size_t>(end - at) < length) return 0;
+    for (size_t k = 1; k < length; ++k)
+        if (!IsUtf8Continuation(at[k])) return 0;
+    const uint32_t value = DecodeUtf8Bits(at, length);
+    if (Utf8Length(value) != length || IsSurrogate(value) || value > kMaxCodePoint) return 0;
+    if (value == 0xFFFE || value == 0xFFFF) return 0;
+    code_point = value;
+    return length;
 }
 
 }  // namespace
@@ -307,7 +277,7 @@ bool XmlLexer::DecodeRun(size_t length) {
         uint32_t code_point = 0;
         const size_t used = DecodeSequence(at, end, code_point);
         if (used == 0) break;
-        out = PutCodePoint(out, code_point);
+        out = PutUtf16(out, code_point);
         at += used;
     }
     text_.resize(static_cast<size_t>(out - text_.data()));
@@ -359,7 +329,7 @@ XmlLexer::Token XmlLexer::CharacterReference() {
     cursor_ += first + digits + 1;
     BeginText();
     char16_t units[2];
-    text_.append(units, static_cast<size_t>(PutCodePoint(units, code_point) - units));
+    text_.append(units, static_cast<size_t>(PutUtf16(units, code_point) - units));
     return kText;
 }
 

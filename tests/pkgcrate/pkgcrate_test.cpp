@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/byte_order.h"
 #include "core/include/file/dir.h"
 #include "tests/support/memory_zip.h"
 #include "tests/support/process_runner.h"
@@ -34,16 +35,13 @@ const char kLocales[] =
     "en,en_GB,bg,cs,da,de,es,fr,ko,id,it,hu,ms,nl,ja,nb,pl,pt,pt_BR,ru,fi,sr,"
     "sv,tr,zh,zh_TW";
 
-uint16_t Get16(const std::string& b, size_t at) {
-    return static_cast<uint16_t>(static_cast<unsigned char>(b.at(at)) |
-                                 static_cast<unsigned char>(b.at(at + 1)) << 8);
+// Little-endian fields of `b`; a field must lie inside it.
+const char* Field(const std::string& b, size_t at, size_t size) {
+    return &b.at(at + size - 1) - (size - 1);
 }
-uint32_t Get32(const std::string& b, size_t at) {
-    return Get16(b, at) | uint32_t{Get16(b, at + 2)} << 16;
-}
-uint64_t Get64(const std::string& b, size_t at) {
-    return Get32(b, at) | uint64_t{Get32(b, at + 4)} << 32;
-}
+uint16_t Get16(const std::string& b, size_t at) { return Common::LoadLe16(Field(b, at, 2)); }
+uint32_t Get32(const std::string& b, size_t at) { return Common::LoadLe32(Field(b, at, 4)); }
+uint64_t Get64(const std::string& b, size_t at) { return Common::LoadLe64(Field(b, at, 8)); }
 
 struct Section {
     std::string name;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/common/byte_order.h"
 #include "core/file/backup.h"
 #include "core/file/utils.h"
 
@@ -99,6 +100,43 @@ private:
     size_t next_ = 0;
 };
 
+// `bytes` of one stream of `kind` cut before each offset of `cuts` (ascending), or into pieces
+// of `size` bytes; a stream of no bytes stays one empty piece.
+inline std::vector<MemoryRestoreSource::Piece> CutStream(uint8_t kind, const std::string& bytes,
+                                                         const std::vector<size_t>& cuts) {
+    std::vector<MemoryRestoreSource::Piece> pieces;
+    size_t from = 0;
+    for (size_t cut : cuts) {
+        pieces.emplace_back(kind, bytes.substr(from, cut - from));
+        from = cut;
+    }
+    pieces.emplace_back(kind, bytes.substr(from));
+    return pieces;
+}
+inline std::vector<MemoryRestoreSource::Piece> CutStream(uint8_t kind, const std::string& bytes,
+                                                         size_t size) {
+    std::vector<size_t> cuts;
+    for (size_t at = size; at < bytes.size(); at += size) cuts.push_back(at);
+    return CutStream(kind, bytes, cuts);
+}
+
+// Every recorded stream cut into pieces of `size` bytes, or with `size` 0 one piece per chunk.
+inline std::vector<MemoryRestoreSource::Piece> CutStreams(
+    const std::vector<RecordedStream>& streams, size_t size) {
+    std::vector<MemoryRestoreSource::Piece> pieces;
+    for (const RecordedStream& stream : streams) {
+        const auto kind = static_cast<uint8_t>(stream.kind);
+        if (size == 0) {
+            for (const std::string& chunk : stream.chunks) pieces.emplace_back(kind, chunk);
+            if (stream.chunks.empty()) pieces.emplace_back(kind, "");
+            continue;
+        }
+        for (auto& piece : CutStream(kind, stream.Bytes(), size))
+            pieces.push_back(std::move(piece));
+    }
+    return pieces;
+}
+
 // Records progress and questions; cancels from the `cancel_at`-th IsCanceled call on (1 = the
 // first; 0 = never) and answers Ask with `answer`.
 class ScriptedCallback : public BackupCallback {
@@ -121,11 +159,19 @@ public:
 
 // Little-endian fields.
 inline std::string Le16(uint16_t value) {
-    return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+    std::string field;
+    Common::AppendLe16(field, value);
+    return field;
 }
-inline std::string Le32(uint32_t value) { return Le16(value & 0xFFFF) + Le16(value >> 16); }
+inline std::string Le32(uint32_t value) {
+    std::string field;
+    Common::AppendLe32(field, value);
+    return field;
+}
 inline std::string Le64(uint64_t value) {
-    return Le32(static_cast<uint32_t>(value)) + Le32(static_cast<uint32_t>(value >> 32));
+    std::string field;
+    Common::AppendLe64(field, value);
+    return field;
 }
 
 // A Unix entry record; `size` 0 takes the header's 20 bytes plus the tail.

@@ -72,19 +72,27 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     MakePipe(in_pipe);
     MakePipe(out_pipe);
     MakePipe(err_pipe);
+    int out_file = -1;
+    if (!options.stdout_path.empty()) {
+        out_file =
+            ::open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (out_file < 0) throw std::runtime_error("cannot create " + options.stdout_path);
+    }
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         dup2(in_pipe[0], 0);
-        dup2(out_pipe[1], 1);
+        dup2(out_file >= 0 ? out_file : out_pipe[1], 1);
         dup2(err_pipe[1], 2);
         if (!options.working_dir.empty() && chdir(options.working_dir.c_str()) != 0) _exit(126);
-        for (const auto& candidate : candidates) execve(candidate.c_str(), argv.data(), envp.data());
+        for (const auto& candidate : candidates)
+            execve(candidate.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     ::close(in_pipe[0]);
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
+    if (out_file >= 0) ::close(out_file);
 
     RunResult result;
     size_t written = 0;

@@ -16,6 +16,9 @@ struct RunOptions {
     bool clear_env = false;
     std::string working_dir;
     std::string stdin_text;
+    // When set, the child's standard output goes to this file (created or truncated), as a
+    // shell's redirection would put it, and RunResult::out stays empty.
+    std::string stdout_path;
     // argv[0] as the child sees it; empty means the path that is executed.
     std::string argv0;
     // Search PATH of the child's environment for a program name without '/'.

@@ -1,20 +1,28 @@
 #include "tests/support/zip_writer.h"
 
+#include "core/common/byte_order.h"
+
 namespace test_support {
 
+namespace {
+
+// The `size` bytes at `at`, which must lie inside `bytes`.
+char* Field(std::string& bytes, size_t at, size_t size) {
+    return &bytes.at(at + size - 1) - (size - 1);
+}
+
+}  // namespace
+
 void Put16(std::string& bytes, size_t at, uint16_t value) {
-    bytes.at(at) = static_cast<char>(value & 0xFF);
-    bytes.at(at + 1) = static_cast<char>(value >> 8);
+    Common::StoreLe16(Field(bytes, at, 2), value);
 }
 
 void Put32(std::string& bytes, size_t at, uint32_t value) {
-    Put16(bytes, at, static_cast<uint16_t>(value));
-    Put16(bytes, at + 2, static_cast<uint16_t>(value >> 16));
+    Common::StoreLe32(Field(bytes, at, 4), value);
 }
 
 void Put64(std::string& bytes, size_t at, uint64_t value) {
-    Put32(bytes, at, static_cast<uint32_t>(value));
-    Put32(bytes, at + 4, static_cast<uint32_t>(value >> 32));
+    Common::StoreLe64(Field(bytes, at, 8), value);
 }
 
 }  // namespace test_support

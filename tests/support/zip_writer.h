@@ -15,6 +15,7 @@ using zipwrite::Deflate;
 using zipwrite::ZipLayout;
 using zipwrite::ZipMember;
 
+// Little-endian stores into `bytes` at `at`; the field must lie inside `bytes`.
 void Put16(std::string& bytes, size_t at, uint16_t value);
 void Put32(std::string& bytes, size_t at, uint32_t value);
 void Put64(std::string& bytes, size_t at, uint64_t value);

@@ -22,6 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "core/common/byte_order.h"
+#include "enterprise/common/strings/code_point.h"
+
 namespace {
 
 [[noreturn]] void Fail(const std::string& what) {
@@ -46,11 +49,21 @@ std::string Unescape(const std::string& text, const std::string& where) {
         }
         if (++i == text.size()) Fail(where + ": trailing backslash");
         switch (text[i]) {
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case '\\': out += '\\'; break;
-            case '"': out += '"'; break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '"':
+                out += '"';
+                break;
             case 'x': {
                 int hi = i + 1 < text.size() ? HexDigit(text[i + 1]) : -1;
                 int lo = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
@@ -59,7 +72,8 @@ std::string Unescape(const std::string& text, const std::string& where) {
                 i += 2;
                 break;
             }
-            default: Fail(where + ": unknown escape \\" + std::string(1, text[i]));
+            default:
+                Fail(where + ": unknown escape \\" + std::string(1, text[i]));
         }
     }
     return out;
@@ -68,38 +82,16 @@ std::string Unescape(const std::string& text, const std::string& where) {
 std::vector<uint16_t> Utf8ToUtf16(const std::string& s, const std::string& where) {
     std::vector<uint16_t> out;
     for (size_t i = 0; i < s.size();) {
-        unsigned char b = static_cast<unsigned char>(s[i]);
-        uint32_t cp;
-        size_t len;
-        if (b < 0x80) {
-            cp = b;
-            len = 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            cp = b & 0x1F;
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            cp = b & 0x0F;
-            len = 3;
-        } else if ((b & 0xF8) == 0xF0) {
-            cp = b & 0x07;
-            len = 4;
-        } else {
-            Fail(where + ": invalid UTF-8");
-        }
+        const auto* at = reinterpret_cast<const unsigned char*>(s.data()) + i;
+        const size_t len = Common::Utf8SequenceLength(at[0]);
+        if (len == 0) Fail(where + ": invalid UTF-8");
         if (i + len > s.size()) Fail(where + ": truncated UTF-8");
-        for (size_t k = 1; k < len; ++k) {
-            unsigned char c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80) Fail(where + ": invalid UTF-8");
-            cp = (cp << 6) | (c & 0x3F);
-        }
+        for (size_t k = 1; k < len; ++k)
+            if (!Common::IsUtf8Continuation(at[k])) Fail(where + ": invalid UTF-8");
+        const uint32_t cp = Common::DecodeUtf8Bits(at, len);
         i += len;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<uint16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<uint16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<uint16_t>(cp));
-        }
+        char16_t units[2];
+        out.insert(out.end(), units, Common::PutUtf16(units, cp));
     }
     return out;
 }
@@ -110,10 +102,6 @@ unsigned long ParseUnsigned(const std::string& text, const std::string& what) {
     unsigned long v = std::strtoul(text.c_str(), &end, 10);
     if (text.empty() || *end != 0 || errno != 0) Fail("bad " + what + ": '" + text + "'");
     return v;
-}
-
-void Put32(std::vector<uint8_t>& image, size_t at, uint32_t v) {
-    for (int k = 0; k < 4; ++k) image[at + k] = static_cast<uint8_t>(v >> (8 * k));
 }
 
 }  // namespace
@@ -153,8 +141,9 @@ int main(int argc, char** argv) {
     }
     if (entries == 0 || inputs.empty() || (binary_out.empty() == cpp_out.empty()) ||
         (!cpp_out.empty() && symbol.empty()))
-        Fail("usage: mkcatalog --entries N --count-word W [--narrow a,b] "
-             "(--binary OUT | --cpp OUT --symbol NAME [--namespace NS]) INPUT...");
+        Fail(
+            "usage: mkcatalog --entries N --count-word W [--narrow a,b] "
+            "(--binary OUT | --cpp OUT --symbol NAME [--namespace NS]) INPUT...");
 
     std::map<unsigned long, std::string> texts;
     for (const auto& path : inputs) {
@@ -179,9 +168,9 @@ int main(int argc, char** argv) {
 
     const size_t table = 8 + 4 * entries;
     std::vector<uint8_t> image(table, 0);
-    Put32(image, 4, static_cast<uint32_t>(count_word));
+    Common::StoreLe32(&image[4], static_cast<uint32_t>(count_word));
     auto place = [&](unsigned long j) {
-        Put32(image, 8 + 4 * j, static_cast<uint32_t>(image.size() - (8 + 4 * j)));
+        Common::StoreLe32(&image[8 + 4 * j], static_cast<uint32_t>(image.size() - (8 + 4 * j)));
     };
     for (unsigned long j = 0; j < entries; ++j) {
         if (narrow.count(j)) continue;
@@ -189,8 +178,8 @@ int main(int argc, char** argv) {
         auto it = texts.find(j);
         if (it != texts.end()) {
             for (uint16_t u : Utf8ToUtf16(it->second, "message " + std::to_string(j))) {
-                image.push_back(static_cast<uint8_t>(u));
-                image.push_back(static_cast<uint8_t>(u >> 8));
+                image.resize(image.size() + 2);
+                Common::StoreLe16(&image[image.size() - 2], u);
             }
         }
         image.push_back(0);
@@ -203,7 +192,7 @@ int main(int argc, char** argv) {
         if (it != texts.end()) image.insert(image.end(), it->second.begin(), it->second.end());
         image.push_back(0);
     }
-    Put32(image, 0, static_cast<uint32_t>(image.size()));
+    Common::StoreLe32(image.data(), static_cast<uint32_t>(image.size()));
 
     const std::string out_path = binary_out.empty() ? cpp_out : binary_out;
     const std::string tmp_path = out_path + ".tmp";

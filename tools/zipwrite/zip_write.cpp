@@ -4,18 +4,27 @@
 
 #include <stdexcept>
 
+#include "core/common/byte_order.h"
+
 namespace zipwrite {
+
+using Common::AppendLe16;
+using Common::AppendLe32;
 
 namespace {
 
-void Append16(std::string& out, uint16_t v) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>(v >> 8);
+// Without zip64 every count, length, size and offset must fit its field: a value that would
+// wrap is refused, since the archive would then read as another one.
+uint16_t Field16(size_t value, const char* what) {
+    if (value > 0xFFFF)
+        throw std::length_error(std::string("zip without zip64: too large: ") + what);
+    return static_cast<uint16_t>(value);
 }
 
-void Append32(std::string& out, uint32_t v) {
-    Append16(out, static_cast<uint16_t>(v));
-    Append16(out, static_cast<uint16_t>(v >> 16));
+uint32_t Field32(size_t value, const char* what) {
+    if (value > 0xFFFFFFFFu)
+        throw std::length_error(std::string("zip without zip64: too large: ") + what);
+    return static_cast<uint32_t>(value);
 }
 
 }  // namespace
@@ -45,51 +54,57 @@ std::string BuildZip(const std::vector<ZipMember>& members, const std::string& c
                      ZipLayout* layout) {
     ZipLayout where;
     std::string out, central;
+    const uint16_t count = Field16(members.size(), "member count");
     for (const ZipMember& m : members) {
+        const uint32_t size = Field32(m.data.size(), "size");
         const std::string body = m.method == 8 ? Deflate(m.data, m.level) : m.data;
+        const uint32_t compressed = Field32(body.size(), "compressed size");
         const uint32_t crc = Crc32(m.data);
         const bool descriptor = (m.flags & 8) != 0;
+        const uint16_t name_length = Field16(m.name.size(), "name");
+        const uint16_t extra_length = Field16(m.extra.size(), "extra field");
+        const uint16_t comment_length = Field16(m.comment.size(), "member comment");
         where.local_headers.push_back(out.size());
-        const auto local = static_cast<uint32_t>(out.size());
-        Append32(out, 0x04034B50);
-        Append16(out, 20);
-        Append16(out, m.flags);
-        Append16(out, m.method);
-        Append16(out, m.dos_time);
-        Append16(out, m.dos_date);
-        Append32(out, descriptor ? 0 : crc);
-        Append32(out, descriptor ? 0 : static_cast<uint32_t>(body.size()));
-        Append32(out, descriptor ? 0 : static_cast<uint32_t>(m.data.size()));
-        Append16(out, static_cast<uint16_t>(m.name.size()));
-        Append16(out, static_cast<uint16_t>(m.extra.size()));
+        const uint32_t local = Field32(out.size(), "local header offset");
+        AppendLe32(out, 0x04034B50);
+        AppendLe16(out, 20);
+        AppendLe16(out, m.flags);
+        AppendLe16(out, m.method);
+        AppendLe16(out, m.dos_time);
+        AppendLe16(out, m.dos_date);
+        AppendLe32(out, descriptor ? 0 : crc);
+        AppendLe32(out, descriptor ? 0 : compressed);
+        AppendLe32(out, descriptor ? 0 : size);
+        AppendLe16(out, name_length);
+        AppendLe16(out, extra_length);
         out += m.name + m.extra;
         where.data.push_back(out.size());
         out += body;
         if (descriptor) {
-            Append32(out, 0x08074B50);
-            Append32(out, crc);
-            Append32(out, static_cast<uint32_t>(body.size()));
-            Append32(out, static_cast<uint32_t>(m.data.size()));
+            AppendLe32(out, 0x08074B50);
+            AppendLe32(out, crc);
+            AppendLe32(out, compressed);
+            AppendLe32(out, size);
         }
 
-        Append32(central, 0x02014B50);
-        Append16(central, 0x031E);  // made by: Unix, 3.0
-        Append16(central, 20);
-        Append16(central, m.flags);
-        Append16(central, m.method);
-        Append16(central, m.dos_time);
-        Append16(central, m.dos_date);
-        Append32(central, crc);
-        Append32(central, static_cast<uint32_t>(body.size()));
-        Append32(central, static_cast<uint32_t>(m.data.size()));
-        Append16(central, static_cast<uint16_t>(m.name.size()));
-        Append16(central, static_cast<uint16_t>(m.extra.size()));
-        Append16(central, static_cast<uint16_t>(m.comment.size()));
-        Append16(central, 0);  // disk
-        Append16(central, 0);  // internal attributes
+        AppendLe32(central, 0x02014B50);
+        AppendLe16(central, 0x031E);  // made by: Unix, 3.0
+        AppendLe16(central, 20);
+        AppendLe16(central, m.flags);
+        AppendLe16(central, m.method);
+        AppendLe16(central, m.dos_time);
+        AppendLe16(central, m.dos_date);
+        AppendLe32(central, crc);
+        AppendLe32(central, compressed);
+        AppendLe32(central, size);
+        AppendLe16(central, name_length);
+        AppendLe16(central, extra_length);
+        AppendLe16(central, comment_length);
+        AppendLe16(central, 0);  // disk
+        AppendLe16(central, 0);  // internal attributes
         const bool dir = !m.name.empty() && m.name.back() == '/';
-        Append32(central, dir ? (040755u << 16) | 0x10 : 0100644u << 16);
-        Append32(central, local);
+        AppendLe32(central, dir ? (040755u << 16) | 0x10 : 0100644u << 16);
+        AppendLe32(central, local);
         central += m.name + m.extra + m.comment;
     }
     where.central_directory = out.size();
@@ -100,14 +115,14 @@ std::string BuildZip(const std::vector<ZipMember>& members, const std::string& c
     }
     out += central;
     where.end_record = out.size();
-    Append32(out, 0x06054B50);
-    Append16(out, 0);
-    Append16(out, 0);
-    Append16(out, static_cast<uint16_t>(members.size()));
-    Append16(out, static_cast<uint16_t>(members.size()));
-    Append32(out, static_cast<uint32_t>(central.size()));
-    Append32(out, static_cast<uint32_t>(where.central_directory));
-    Append16(out, static_cast<uint16_t>(comment.size()));
+    AppendLe32(out, 0x06054B50);
+    AppendLe16(out, 0);
+    AppendLe16(out, 0);
+    AppendLe16(out, count);
+    AppendLe16(out, count);
+    AppendLe32(out, Field32(central.size(), "central directory"));
+    AppendLe32(out, Field32(where.central_directory, "central directory offset"));
+    AppendLe16(out, Field16(comment.size(), "archive comment"));
     out += comment;
     if (layout) *layout = where;
     return out;

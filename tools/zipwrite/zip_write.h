@@ -1,6 +1,8 @@
 // Writes zip archives: the package container's build and the tests' fixtures share it. Stored
 // and deflated members, flags, extra fields, comments, data descriptors, and the positions of
-// every record so that a test can damage them on purpose. No zip64.
+// every record so that a test can damage them on purpose. No zip64: more than 65535 members, a
+// name, extra field or comment longer than 65535 bytes, or a size or offset beyond 32 bits
+// throws std::length_error.
 #pragma once
 
 #include <cstdint>

@@ -9,7 +9,7 @@
 
 #include "core/common/module_path.h"
 #include "core/common/resource/resource_file_handle.h"
-#include "core/file/unix/posix_dir.h"
+#include "core/file/unix/posix_dir_detail.h"
 #include "core/file/zipfile.h"
 
 namespace Common {
@@ -31,14 +31,20 @@ uint32_t OwnerOf(i_dir& dir, const char16_t* path) {
 
 // The ".dat" file replaces the program's archive, and with it libraries loaded as root, trust
 // anchors and install descriptions: it is taken only when nobody but root or the program's owner
-// can have written it.
-bool IsTrustedDatFile(i_dir& dir, const char16_t* dat_path, const char16_t* program_path) {
-    const std::unique_ptr<i_dir::iterator> entry(dir.GetIterator(dat_path));
-    if (!entry) return false;
-    const uint32_t mode = entry->GetUnixMode();
-    if (mode == 0xFFFFFFFF || !S_ISREG(mode) || (mode & (S_IWGRP | S_IWOTH)) != 0) return false;
-    const uint32_t owner = entry->GetUid();
-    return owner == 0 || (owner != kNoOwner && owner == OwnerOf(dir, program_path));
+// can have written it. The checks look at the descriptor that is then read, so the file cannot
+// be swapped between them and the use; a link in its place is not followed. Null when it is
+// missing or not to be trusted.
+ri_file* OpenTrustedDatFile(rio_dir& dir, const char16_t* dat_path, const char16_t* program_path) {
+    auto* posix = dynamic_cast<posix_dir*>(&dir);
+    if (posix == nullptr) return nullptr;
+    const uint32_t program_owner = OwnerOf(dir, program_path);
+    ri_file* file = posix->OpenChecked(dat_path, true, [program_owner](const struct stat& data) {
+        if (!S_ISREG(data.st_mode) || (data.st_mode & (S_IWGRP | S_IWOTH)) != 0) return false;
+        return data.st_uid == 0 || (program_owner != kNoOwner && data.st_uid == program_owner);
+    });
+    // A missing or untrusted ".dat" is no failure: the program's own archive serves then.
+    static_cast<void>(dir.TakeError());
+    return file;
 }
 
 }  // namespace
@@ -60,10 +66,7 @@ si_dir* OpenResourceArchive(const char16_t* program_path) {
     if (program_path == nullptr) return nullptr;
     const std::u16string dat_path = MakeDatPath(program_path);
     std::unique_ptr<rio_dir> dir(OpenCurrentDir());
-    ri_file* file = nullptr;
-    if (IsTrustedDatFile(*dir, dat_path.c_str(), program_path)) {
-        file = dir->OpenI(dat_path.c_str(), true);
-    }
+    ri_file* file = OpenTrustedDatFile(*dir, dat_path.c_str(), program_path);
     if (file == nullptr) file = dir->OpenI(program_path, true);
     if (file == nullptr) return nullptr;
     dir.reset();

@@ -4,11 +4,13 @@
 #include <unicode/ucnv_cb.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "core/common/unix/mutex.h"
 #include "core/common/unix/scoped_lock.h"
@@ -28,14 +30,19 @@ const char* g_converter_name = nullptr;
 
 bool IsMappedUnit(char16_t unit) { return unit >= 0xF880 && unit <= 0xF8FF; }
 
+// The unit that carries a byte the charset cannot decode.
+char16_t UnitOfUndecodableByte(char byte) {
+    const auto value = static_cast<unsigned char>(byte);
+    return static_cast<char16_t>(value >= 0x80 ? 0xF800 + value : value);
+}
+
 void FileNameToUnicodeCallback(const void*, UConverterToUnicodeArgs* arguments, const char* bytes,
                                int32_t length, UConverterCallbackReason reason,
                                UErrorCode* status) {
     if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR) return;
     *status = U_ZERO_ERROR;
     for (int32_t i = 0; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        const UChar unit = static_cast<UChar>(byte >= 0x80 ? 0xF800 + byte : byte);
+        const UChar unit = UnitOfUndecodableByte(bytes[i]);
         ucnv_cbToUWriteUChars(arguments, &unit, 1, 0, status);
     }
 }
@@ -97,6 +104,36 @@ bool ConvertWithoutConverter(const char16_t* name, std::string& result) {
     return true;
 }
 
+// A character of U+F880..U+F8FF that the charset decoded would read like the byte that unit
+// carries, and an operation on the listed name would reach the entry of that byte: such a
+// character is carried as its own undecodable bytes instead. `offsets` give the source byte
+// of every unit; the units of one character share an offset.
+std::u16string CarryDecodedReservedUnits(const char* bytes, size_t size, const char16_t* units,
+                                         const int32_t* offsets, size_t count) {
+    std::u16string result;
+    result.reserve(count);
+    for (size_t i = 0; i < count;) {
+        size_t next = i + 1;
+        while (next < count && offsets[next] == offsets[i]) ++next;
+        const bool reserved = offsets[i] >= 0 && std::any_of(units + i, units + next, IsMappedUnit);
+        if (!reserved) {
+            result.append(units + i, next - i);
+        } else {
+            size_t end = size;
+            for (size_t k = next; k < count; ++k) {
+                if (offsets[k] >= 0) {
+                    end = static_cast<size_t>(offsets[k]);
+                    break;
+                }
+            }
+            for (size_t b = static_cast<size_t>(offsets[i]); b < end; ++b)
+                result.push_back(UnitOfUndecodableByte(bytes[b]));
+        }
+        i = next;
+    }
+    return result;
+}
+
 }  // namespace
 
 std::string FileNameToSystem(const char16_t* name) {
@@ -121,12 +158,26 @@ std::string FileNameToSystem(const char16_t* name) {
 }
 
 std::u16string FileNameFromSystem(const char* bytes) {
+    if (bytes == nullptr) bytes = "";
+    const size_t size = std::strlen(bytes);
+    if (size > INT32_MAX) return std::u16string();
     ScopedLock<Mutex> lock(g_converter_mutex);
     UConverter* converter = GetOpenConverter();
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString text(bytes, -1, converter, status);
-    if (U_FAILURE(status)) return std::u16string();
-    return std::u16string(text.getBuffer(), static_cast<size_t>(text.length()));
+    // Nearly every charset gives at most one unit per byte; a larger need restarts.
+    for (size_t capacity = size + 1;; capacity *= 2) {
+        std::vector<char16_t> units(capacity);
+        std::vector<int32_t> offsets(capacity);
+        ucnv_resetToUnicode(converter);
+        const char* source = bytes;
+        UChar* target = units.data();
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_toUnicode(converter, &target, units.data() + capacity, &source, bytes + size,
+                       offsets.data(), true, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) continue;
+        if (U_FAILURE(status)) return std::u16string();
+        return CarryDecodedReservedUnits(bytes, size, units.data(), offsets.data(),
+                                         static_cast<size_t>(target - units.data()));
+    }
 }
 
 namespace detail {

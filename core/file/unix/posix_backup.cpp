@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/common/byte_order.h"
 #include "core/file/backup_detail.h"
 #include "core/file/unix/file_name.h"
 #include "core/file/unix/posix_error.h"
@@ -31,8 +32,8 @@ Common::Error BackupExtendedAttributes(const std::string& path, BackupStream& st
         result = GetXattr(path, name, record + kXattrRecordHeaderSize + name_size, value_size,
                           value_size);
         if (result.Failed()) return result;
-        StoreLittleEndian<uint16_t>(record, static_cast<uint16_t>(name_size));
-        StoreLittleEndian<uint64_t>(record + 2, value_size);
+        Common::StoreLe16(record, static_cast<uint16_t>(name_size));
+        Common::StoreLe64(record + 2, value_size);
         chunk->length = kXattrRecordHeaderSize + name_size + value_size;
         result = WriteBackupChunk(stream, chunk.release());
         if (result.Failed()) return result;
@@ -86,11 +87,14 @@ Common::Error PosixBackupFile(i_dir& dir, file_identifier* entry, const BackupRe
     const uint32_t kind = it->GetKind();
     if (kind != kEntryFile && kind != kEntryDirectory) return Common::Error();
     uint32_t flags = 0;
-    // The directory itself is "." of itself; its name would be looked up inside it.
-    if (GetFileFlags(dir, entry != nullptr ? it->GetName() : u".", flags).Failed() || flags == 0)
-        return Common::Error();
+    // A listed entry is opened again only while it is the one listed. The directory itself is
+    // "." of itself; its name would be looked up inside it.
+    const Common::Error read =
+        entry != nullptr ? GetFileFlags(dir, it.get(), flags) : GetFileFlags(dir, u".", flags);
+    if (read.Failed() || flags == 0) return Common::Error();
     unsigned char bytes[4];
-    StoreLittleEndian<uint32_t>(bytes, flags);
-    WriteSingleChunkStream(*request.sink, kStreamFileFlags, bytes, sizeof bytes);
+    Common::StoreLe32(bytes, flags);
+    // The flags stream is an extra: a failure to write it is not reported.
+    static_cast<void>(WriteSingleChunkStream(*request.sink, kStreamFileFlags, bytes, sizeof bytes));
     return Common::Error();
 }

@@ -4,9 +4,11 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/common/module_path.h"
 #include "core/file/unix/file_name.h"
@@ -16,11 +18,17 @@
 
 namespace {
 
-// The working directory at the first call, kept for the rest of the process.
+// The working directory at the first call, kept for the rest of the process. Apart from a
+// buffer too short for a long path, getcwd fails only for a working directory that was removed
+// and has no path any more: the root stands in for it.
 const std::string& SavedWorkingDirectory() {
     static const std::string saved = [] {
-        char buffer[4096] = {};
-        return std::string(getcwd(buffer, sizeof buffer) != nullptr ? buffer : "/");
+        std::vector<char> buffer(4096);
+        while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+            if (errno != ERANGE) return std::string("/");
+            buffer.resize(buffer.size() * 2);
+        }
+        return std::string(buffer.data());
     }();
     return saved;
 }
@@ -94,8 +102,30 @@ posix_file* posix_dir::OpenEntry(Entry entry, int flags, bool custom_locking) {
     return Open(path, flags, custom_locking, 0);
 }
 
+posix_file* posix_dir::OpenEntry(i_dir::iterator* at, int flags, bool custom_locking) {
+    std::string path;
+    if (!PathToOpen(at, path)) return nullptr;
+    const struct stat* listed = static_cast<stat_iterator*>(at)->ListedStatus();
+    if (listed == nullptr) {
+        error = MakeFileError(kFileErrorOpen, COMMON_ERROR_SITE(kPosixSource, "GetPath", 1084));
+        return nullptr;
+    }
+    const dev_t device = listed->st_dev;
+    const ino_t inode = listed->st_ino;
+    return Open(path, flags, custom_locking, 0, [device, inode](const struct stat& opened) {
+        return opened.st_dev == device && opened.st_ino == inode;
+    });
+}
+
 ri_file* posix_dir::OpenI(const char16_t* name, bool custom_locking) {
     return OpenEntry(name, O_RDONLY, custom_locking);
+}
+
+ri_file* posix_dir::OpenChecked(const char16_t* name, bool custom_locking,
+                                const EntryCheck& check) {
+    std::string path;
+    if (!PathToOpen(name, path)) return nullptr;
+    return Open(path, O_RDONLY, custom_locking, 0, check);
 }
 
 ri_file* posix_dir::OpenI(i_dir::iterator* at, bool custom_locking) {
@@ -130,16 +160,19 @@ rio_file* posix_dir::OpenIO(file_identifier* id, bool custom_locking) {
     return OpenEntry(id, O_RDWR, custom_locking);
 }
 
+void posix_dir::ReportCreateFailure() {
+    if (error.GetCode() != kFileErrorOpen) return;
+    Common::Error cause = TakeError();
+    error = MakeFileError(kFileErrorCreate, COMMON_ERROR_SITE(kPosixSource, "Create", 818));
+    error.SetCause(cause);
+}
+
 rio_file* posix_dir::Create(const char16_t* name, bool custom_locking, const AccessRights* rights) {
     std::string path;
     posix_file* file = nullptr;
     if (PathToOpen(name, path))
         file = Open(path, O_RDWR | O_CREAT | O_TRUNC, custom_locking, rights ? rights->mode : 0644);
-    if (error.GetCode() == kFileErrorOpen) {
-        Common::Error cause = TakeError();
-        error = MakeFileError(kFileErrorCreate, COMMON_ERROR_SITE(kPosixSource, "Create", 818));
-        error.SetCause(cause);
-    }
+    ReportCreateFailure();
     return file;
 }
 

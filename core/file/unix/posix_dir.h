@@ -10,6 +10,11 @@
 // the process has changed its working directory.
 rio_dir* OpenCurrentDir();
 
+// RemoveDirTree of a POSIX directory: the tree is walked through descriptors (openat without
+// following links, unlinkat), so that a directory swapped for a link after it was listed is
+// never entered. False, doing nothing, when `dir` is no POSIX directory.
+bool RemovePosixDirTree(rio_dir& dir, bool keep_top);
+
 // OpenSpecialDir kinds of a POSIX directory.
 constexpr int kSpecialDirVarLib = 143;    // "/var/lib"
 constexpr int kSpecialDirHome = 144;      // $HOME, which must be absolute
@@ -25,6 +30,18 @@ struct EntryTimesRequest : IoctlRequest {
     int64_t modification_time;
     int64_t creation_time;
     int64_t access_time;
+};
+
+// "CNEW": opens the named entry for the data of a restore without following a link in its place
+// and without the chance to write anywhere else: a new file is created exclusively with mode
+// 0644; an entry that exists is used only when it is a regular file, and is emptied once it is
+// locked. The file is locked as a whole; on failure the directory's error says why, with the
+// codes of Create.
+constexpr uint64_t kIoctlCreateRestoredFile = MakeIoctlCode('C', 'N', 'E', 'W');
+struct CreateRestoredFileRequest : IoctlRequest {
+    const char16_t* name;
+    rio_file* file;  // out: owned by the caller; null on failure
+    bool existed;    // out: an entry of that name was there before
 };
 
 // "GSYP": the device that holds the directory (or its nearest existing ancestor); `path`

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/file/unix/posix_dir.h"
@@ -14,6 +15,8 @@
 
 // The status fields of stat data.
 void FillFileStatus(const struct stat& data, FileStatus& status);
+// Decides from the status of an opened entry whether it may be used.
+using EntryCheck = std::function<bool(const struct stat&)>;
 
 class posix_dir : public rio_dir {
 public:
@@ -80,7 +83,15 @@ public:
     // Opens (and with O_CREAT creates) the file at `path`; without custom locking the file is
     // locked as a whole, shared for reading and exclusive for writing, while it is open. On
     // failure sets this directory's error and returns null. The caller owns the file.
-    posix_file* Open(const std::string& path, int flags, bool custom_locking, uint32_t mode);
+    // With a check, a link in the path's last place is not followed, the open does not block on
+    // a FIFO or device, and the file is kept only when `check` accepts the status of the opened
+    // descriptor; blocking is then switched back on.
+    posix_file* Open(const std::string& path, int flags, bool custom_locking, uint32_t mode,
+                     const EntryCheck& check = nullptr);
+    // RemoveDirTree of this directory.
+    void RemoveTree(bool keep_top);
+    // OpenI of a name with such a check.
+    ri_file* OpenChecked(const char16_t* name, bool custom_locking, const EntryCheck& check);
 
 private:
     // The path of a name, an iterator's entry or an identifier's entry. Each clears the sticky
@@ -96,6 +107,11 @@ private:
 
     template <typename Entry>
     posix_file* OpenEntry(Entry entry, int flags, bool custom_locking);
+    // The iterator's entry is opened only while it is the one listed (device and inode): a
+    // link or FIFO put in its place since must not be read or written instead.
+    posix_file* OpenEntry(i_dir::iterator* at, int flags, bool custom_locking);
+    // Turns the opening error of a failed creation into the creation error.
+    void ReportCreateFailure();
     template <typename Entry>
     rio_dir* OpenDirAt(Entry entry);
     // Moves the iterator's examination error into this directory; null when there was one.
@@ -105,6 +121,7 @@ private:
     i_dir::iterator* NewSelfIterator(const std::string& path);
 
     uint32_t SetEntryTimes(EntryTimesRequest* request);
+    uint32_t CreateRestoredFile(CreateRestoredFileRequest* request);
     uint32_t GetDevice(DeviceRequest* request);
     uint32_t GetFileSystemType(FileSystemTypeRequest* request);
     uint32_t GetEntryStatus(EntryStatusRequest* request);
@@ -139,6 +156,9 @@ public:
 
     // The current entry's name in system bytes, or null without an entry.
     virtual const char* GetSystemName() = 0;
+    // The lstat data of the current entry, or null when it cannot be examined (the iterator's
+    // error says why).
+    const struct stat* ListedStatus();
     // Makes sure the stat data describes the current entry.
     virtual void StatFile() = 0;
     virtual void AcquireAllocatedSize();

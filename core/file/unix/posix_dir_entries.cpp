@@ -1,14 +1,92 @@
 // The entry operations of the POSIX directory: remove, rename, create and change entries.
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/common/safe_assert.h"
 #include "core/file/unix/file_name.h"
 #include "core/file/unix/posix_dir_detail.h"
 #include "core/file/unix/posix_error.h"
+
+namespace {
+
+// fchmod refuses a descriptor opened with O_PATH; its /proc link reaches the same entry.
+int ChangeModeOfDescriptor(int fd, uint32_t mode) {
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    return chmod(link, mode);
+}
+
+// One directory of a tree being removed, held open while its subdirectories are dealt with.
+struct TreeLevel {
+    DIR* stream;
+    std::string name;                  // in the level above; empty for the top
+    std::vector<std::string> subdirs;  // still to be entered, the last one first
+};
+
+// Takes over `fd`: lists the directory, removes its other entries at once (in the reverse of
+// the listing order) and stacks it with its subdirectories. False when it cannot be listed.
+bool EnterTreeLevel(int fd, std::string name, std::vector<TreeLevel>& levels) {
+    DIR* stream = fdopendir(fd);
+    if (stream == nullptr) {
+        close(fd);
+        return false;
+    }
+    std::vector<std::string> others;
+    TreeLevel level{stream, std::move(name), {}};
+    while (const dirent* entry = readdir(stream)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+        struct stat data;
+        if (fstatat(fd, entry->d_name, &data, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        (S_ISDIR(data.st_mode) ? level.subdirs : others).push_back(entry->d_name);
+    }
+    for (auto other = others.rbegin(); other != others.rend(); ++other)
+        unlinkat(fd, other->c_str(), 0);
+    levels.push_back(std::move(level));
+    return true;
+}
+
+}  // namespace
+
+bool RemovePosixDirTree(rio_dir& dir, bool keep_top) {
+    auto* posix = dynamic_cast<posix_dir*>(&dir);
+    if (posix == nullptr) return false;
+    posix->RemoveTree(keep_top);
+    return true;
+}
+
+void posix_dir::RemoveTree(bool keep_top) {
+    // Each directory below the top is entered from the descriptor of its parent and never
+    // through a link: one swapped for a link after the listing leads nowhere else.
+    std::vector<TreeLevel> levels;
+    const int top = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (top >= 0) EnterTreeLevel(top, std::string(), levels);
+    while (!levels.empty()) {
+        TreeLevel& level = levels.back();
+        const int parent = dirfd(level.stream);
+        if (level.subdirs.empty()) {
+            const std::string name = std::move(level.name);
+            closedir(level.stream);
+            levels.pop_back();
+            if (!levels.empty()) unlinkat(dirfd(levels.back().stream), name.c_str(), AT_REMOVEDIR);
+            continue;
+        }
+        std::string name = std::move(level.subdirs.back());
+        level.subdirs.pop_back();
+        // What cannot be entered stays, and so do the directories above it.
+        const int fd =
+            openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) EnterTreeLevel(fd, std::move(name), levels);
+    }
+    if (!keep_top) RemoveDir(u".");
+}
 
 void posix_dir::Remove(const char16_t* name) {
     std::string path;
@@ -82,21 +160,22 @@ void posix_dir::SetUnixPermissions(const char16_t* name, uint32_t mode) {
                               COMMON_ERROR_SITE(kPosixSource, "SetUnixPermissions", 1341));
         return;
     }
+    // Checked and changed through one descriptor of the entry itself: a link put in its place
+    // between a check and a chmod by path would hand the mode to the link's target.
+    const int fd = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     struct stat data;
-    if (lstat(path.c_str(), &data) != 0) {
+    if (fd < 0 || fstat(fd, &data) != 0) {
         error = MakePosixError(kFileErrorRead, 2257, path.c_str(), nullptr,
                                COMMON_ERROR_SITE(kPosixSource, "SetUnixPermissions", 1347));
-        return;
-    }
-    // chmod would change the link's target.
-    if (S_ISLNK(data.st_mode)) {
+    } else if (S_ISLNK(data.st_mode)) {
         error = MakeFileError(kFileErrorNotSupported,
                               COMMON_ERROR_SITE(kPosixSource, "SetUnixPermissions", 1349));
-        return;
-    }
-    if (chmod(path.c_str(), mode) != 0)
+    } else if (ChangeModeOfDescriptor(fd, mode) != 0) {
         error = MakePosixError(kFileErrorAccessDenied, 2201, path.c_str(), nullptr,
                                COMMON_ERROR_SITE(kPosixSource, "SetUnixPermissions", 1351));
+    }
+    // Closing a descriptor opened with O_PATH drops none of the process's locks on the file.
+    if (fd >= 0) close(fd);
 }
 
 void posix_dir::CreateDeviceNode(const char16_t* name, uint32_t kind, uint32_t permissions,

@@ -17,6 +17,18 @@
 #include "core/file/unix/posix_time.h"
 #include "core/linex/file_system_name.h"
 
+namespace {
+
+timespec TimeSpecOfMilliseconds(int64_t milliseconds) {
+    const timeval value = TimeValueOfMilliseconds(milliseconds);
+    timespec result;
+    result.tv_sec = value.tv_sec;
+    result.tv_nsec = value.tv_usec * 1000;
+    return result;
+}
+
+}  // namespace
+
 uint32_t posix_dir::SetEntryTimes(EntryTimesRequest* request) {
     std::string path;
     if (!PathOfName(request->name, path)) {
@@ -29,20 +41,36 @@ uint32_t posix_dir::SetEntryTimes(EntryTimesRequest* request) {
                                COMMON_ERROR_SITE(kPosixSource, "IOCTL", 1519));
         return 0;
     }
-    // utimes would change the link's target.
+    // A link's times are not set; nor is a link put in the entry's place after the check
+    // followed to its target.
     if (S_ISLNK(data.st_mode)) {
         error =
             MakeFileError(kFileErrorNotSupported, COMMON_ERROR_SITE(kPosixSource, "IOCTL", 1521));
         return 0;
     }
-    timeval values[2];
-    values[0] = TimeValueOfMilliseconds(request->access_time);
-    values[1] = TimeValueOfMilliseconds(request->modification_time);
-    if (utimes(path.c_str(), values) != 0) {
+    const timespec values[2] = {TimeSpecOfMilliseconds(request->access_time),
+                                TimeSpecOfMilliseconds(request->modification_time)};
+    if (utimensat(AT_FDCWD, path.c_str(), values, AT_SYMLINK_NOFOLLOW) != 0) {
         error = MakeFileError(kFileErrorWrite, COMMON_ERROR_SITE(kPosixSource, "IOCTL", 1523));
         return 0;
     }
     error = Common::Error();
+    return 0;
+}
+
+uint32_t posix_dir::CreateRestoredFile(CreateRestoredFileRequest* request) {
+    request->file = nullptr;
+    request->existed = false;
+    std::string path;
+    if (PathToOpen(request->name, path)) {
+        request->file = Open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, false, 0644);
+        if (request->file == nullptr && error.GetCode() == kFileErrorExists) {
+            request->existed = true;
+            request->file = Open(path, O_RDWR | O_TRUNC, false, 0,
+                                 [](const struct stat& opened) { return S_ISREG(opened.st_mode); });
+        }
+    }
+    ReportCreateFailure();
     return 0;
 }
 
@@ -132,6 +160,8 @@ uint32_t posix_dir::IOCTL(IoctlRequest* request) {
             return SetEntryTimes(static_cast<EntryTimesRequest*>(request));
         case kIoctlGetDevice:
             return GetDevice(static_cast<DeviceRequest*>(request));
+        case kIoctlCreateRestoredFile:
+            return CreateRestoredFile(static_cast<CreateRestoredFileRequest*>(request));
         case kIoctlBackup: {
             const auto& backup = *static_cast<BackupRequest*>(request);
             error = PosixBackupFile(*this, backup.entry, backup);

@@ -297,8 +297,8 @@ uint32_t posix_file::IOCTL(IoctlRequest* request) {
     }
 }
 
-posix_file* posix_dir::Open(const std::string& path, int flags, bool custom_locking,
-                            uint32_t mode) {
+posix_file* posix_dir::Open(const std::string& path, int flags, bool custom_locking, uint32_t mode,
+                            const EntryCheck& check) {
     // Without custom locking the file is emptied only once it is locked.
     const bool truncate_later = !custom_locking && (flags & O_TRUNC) != 0;
     if (truncate_later) flags &= ~O_TRUNC;
@@ -307,11 +307,29 @@ posix_file* posix_dir::Open(const std::string& path, int flags, bool custom_lock
         signal(SIGXFSZ, SIG_IGN);
         g_sigxfsz_ignored.store(true, std::memory_order_relaxed);
     }
-    const int fd = LinuxEx::GetDescriptor(path.c_str(), flags, mode);
+    if (check) flags |= O_NOFOLLOW | O_NONBLOCK;
+    // Close-on-exec from birth; the flag is set again below for a descriptor of the pool.
+    const int fd = LinuxEx::GetDescriptor(path.c_str(), flags | O_CLOEXEC, mode);
     if (fd == -1) {
         error = MakePosixError(kFileErrorOpen, 2251, path.c_str(), nullptr,
                                COMMON_ERROR_SITE(kPosixSource, "Open", 679));
         return nullptr;
+    }
+    if (check) {
+        struct stat data;
+        if (fstat(fd, &data) != 0 || !check(data)) {
+            error = MakePathError(kFileErrorOpen, 2251, path.c_str(), nullptr,
+                                  COMMON_ERROR_SITE(kPosixSource, "Open", 690));
+            LinuxEx::LinuxExClose(fd);
+            return nullptr;
+        }
+        const int status = fcntl(fd, F_GETFL);
+        if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+            error = MakePosixError(kFileErrorOpen, 2251, path.c_str(), nullptr,
+                                   COMMON_ERROR_SITE(kPosixSource, "Open", 695));
+            LinuxEx::LinuxExClose(fd);
+            return nullptr;
+        }
     }
     if (fcntl(fd, F_SETFD, FD_CLOEXEC) == -1) {
         error = MakePosixError(kFileErrorOpen, 2251, path.c_str(), nullptr,

@@ -84,6 +84,11 @@ void posix_dir::stat_iterator::ResetEntry() {
     allocated_valid_ = false;
 }
 
+const struct stat* posix_dir::stat_iterator::ListedStatus() {
+    StatFile();
+    return error.Failed() ? nullptr : &stat_data_;
+}
+
 void posix_dir::stat_iterator::AcquireAllocatedSize() {
     if (error.Failed() || allocated_valid_) return;
     StatFile();

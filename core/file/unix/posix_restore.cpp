@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/byte_order.h"
 #include "core/file/backup_detail.h"
 #include "core/file/restore_processor.h"
 #include "core/file/unix/file_name.h"
@@ -53,8 +54,8 @@ private:
             if (read != sizeof header)
                 return MakeFileError(kFileErrorEndOfFile,
                                      COMMON_ERROR_SITE(kPosixBackupSource, "ProcessChunk", 456));
-            const uint16_t name_size = LoadLittleEndian<uint16_t>(header);
-            const uint64_t value_size = LoadLittleEndian<uint64_t>(header + 2);
+            const uint16_t name_size = Common::LoadLe16(header);
+            const uint64_t value_size = Common::LoadLe64(header + 2);
             // Bounded by the system's limits before anything is allocated.
             if (name_size > kXattrMaxNameLength + 1 || value_size > kXattrMaxValueSize)
                 return MakeFileError(kFileErrorCorrupted,

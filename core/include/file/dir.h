@@ -11,7 +11,8 @@
 
 #include "core/include/file/file.h"
 
-// Entry kinds (GetKind, CreateDeviceNode); kinds from 128 on are directory-like.
+// Entry kinds (GetKind, CreateDeviceNode); kinds from kFirstDirectoryLikeKind on are
+// directory-like.
 constexpr uint32_t kEntryFile = 0;
 constexpr uint32_t kEntryCharDevice = 1;
 constexpr uint32_t kEntryBlockDevice = 2;
@@ -19,6 +20,7 @@ constexpr uint32_t kEntryFifo = 3;
 constexpr uint32_t kEntrySocket = 4;
 constexpr uint32_t kEntrySymLink = 5;
 constexpr uint32_t kEntryDirectory = 128;
+constexpr uint32_t kFirstDirectoryLikeKind = 128;
 
 // The POSIX implementation reads only `mode`.
 struct AccessRights {

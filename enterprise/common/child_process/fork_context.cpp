@@ -12,6 +12,8 @@ namespace ChildProcess {
 
 namespace {
 
+constexpr char kReportFileVariable[] = "VELTRAN_ERROR_REPORT_FILE";
+
 // The search list of execvp when the environment has no PATH.
 std::string DefaultSearchPath() {
     const size_t length = confstr(_CS_PATH, nullptr, 0);
@@ -58,13 +60,15 @@ int ForkContext::PrepareChildEnvironment() {
     for (const auto& [name, entry] : environment_) {
         if (name.empty() || name.find('=') != std::string::npos) return EINVAL;
     }
-    // The installer's entries in their order, an entry of a set name replaced in place.
+    // The installer's entries in their order, an entry of a set name replaced in place. No
+    // child gets the installer's error report file, whoever asks for it.
     child_environment_.clear();
-    std::set<std::string> placed;
+    std::set<std::string> placed = {kReportFileVariable};
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const char* equals = std::strchr(*entry, '=');
         const std::string name =
             equals ? std::string(*entry, static_cast<size_t>(equals - *entry)) : *entry;
+        if (name == kReportFileVariable) continue;
         const auto set = environment_.find(name);
         if (set == environment_.end()) {
             child_environment_.push_back(*entry);

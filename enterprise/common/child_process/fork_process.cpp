@@ -116,12 +116,8 @@ void WriteStepResult(int descriptor, const StepResult& result) {
     StepResult result =
         SetUpStdHandles(snapshot, pipes.handles[0][0], pipes.handles[1][1], pipes.handles[2][1]);
     if (result.step == 0) {
-        const long limit = sysconf(_SC_OPEN_MAX);
-        LinuxEx::SuppressCloseErrors();
-        for (long descriptor = 3; descriptor < limit; ++descriptor) {
-            if (descriptor != pipes.status[1]) close(static_cast<int>(descriptor));
-        }
-        LinuxEx::RestoreCloseErrors();
+        int keep[] = {pipes.status[1]};
+        LinuxEx::CloseDescriptorsExcept(keep, 1);
         pipes.handles[0][0] = pipes.handles[1][1] = pipes.handles[2][1] = -1;
         result = Execute(snapshot);
     }
@@ -143,20 +139,19 @@ int ForkProcess(ForkContext& context) {
     }
     LinuxEx::EnsureCloseResolved();
 
+    // Close-on-exec from birth, so that no child another thread starts meanwhile inherits
+    // them; the status pipe's write end tells the parent by closing at the exec. The status
+    // pipe takes the lowest free numbers first, so no end of a handle's pipe already has the
+    // number of its handle (dup2 then gives the copy without the flag).
     LaunchPipes pipes;
-    if (pipe(pipes.status) != 0) {
+    if (pipe2(pipes.status, O_CLOEXEC) != 0) {
         const int error_number = errno;
         throw MakeLaunchError(context, "pipe", nullptr, error_number,
                               COMMON_ERROR_SITE(kSourceFile, "ForkProcess", 104));
     }
-    if (fcntl(pipes.status[1], F_SETFD, FD_CLOEXEC) != 0) {
-        const int error_number = errno;
-        throw MakeLaunchError(context, "fcntl", nullptr, error_number,
-                              COMMON_ERROR_SITE(kSourceFile, "ForkProcess", 110));
-    }
     for (int handle = 0; handle < 3; ++handle) {
         if (!context.HasPipe(handle) || (handle == 2 && context.Merges())) continue;
-        if (pipe(pipes.handles[handle]) != 0) {
+        if (pipe2(pipes.handles[handle], O_CLOEXEC) != 0) {
             const int error_number = errno;
             throw MakeLaunchError(context, "pipe", nullptr, error_number,
                                   COMMON_ERROR_SITE(kSourceFile, "ForkProcess", 117));
@@ -220,7 +215,8 @@ StepResult SetUpStdHandles(const ForkSnapshot& snapshot, int input_read, int out
         } else if (snapshot.pipe[handle]) {
             if (dup2(pipe_ends[handle], handle) < 0) return {kStepDupPipe + handle, errno};
         } else if (snapshot.paths[handle] != nullptr) {
-            const int flags = handle == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
+            // An output file is never written through a link planted in its place.
+            const int flags = handle == 0 ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
             opened.files[handle] = open(snapshot.paths[handle], flags, 0644);
             if (opened.files[handle] < 0) return {kStepOpenInputFile + handle, errno};
             if (dup2(opened.files[handle], handle) < 0) return {kStepDupInputFile + handle, errno};

@@ -1,5 +1,8 @@
 // Runs one assertion report under the environment the test gives, then prints what it returned.
 //   assert_helper safe <expression> | libc <expression> | perror <errno> [event]
+//   assert_helper exec <program> <arguments>...: one report, then the program replaces the helper
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,12 @@ void PrintEvent(int32_t level, int32_t facility, int32_t code, const char* text)
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
+    if (std::strcmp(argv[1], "exec") == 0) {
+        Common::SafeAssert("x == 1", "core/common/sample", 42);
+        std::fflush(nullptr);
+        execv(argv[2], argv + 2);
+        return 3;
+    }
     if (argc > 3 && std::strcmp(argv[3], "event") == 0) Common::SetAssertEventCallback(PrintEvent);
     bool result = true;
     if (std::strcmp(argv[1], "safe") == 0) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/byte_order.h"
 #include "core/common/messages.h"
 
 namespace Common {
@@ -21,7 +22,7 @@ const std::set<uint32_t> kNarrow = {486,  488,  491,  2410, 2487, 2490, 2660, 27
                                     3961, 3966, 3967, 4012, 4110, 4111, 4454};
 constexpr size_t kTableEnd = 8 + 4 * size_t{kMessageCount};
 
-void Store32(Image& image, size_t at, uint32_t value) { std::memcpy(&image[at], &value, 4); }
+void Store32(Image& image, size_t at, uint32_t value) { StoreLe32(&image.at(at + 3) - 3, value); }
 
 void PointAt(Image& image, uint32_t number, size_t target) {
     const size_t entry = 8 + 4 * size_t{number};
@@ -49,9 +50,7 @@ bool Check(const Image& image) {
 
 TEST(CatalogImageCheckTest, CatalogsOfTheGeneratorPass) {
     const unsigned char* builtin = GetBuiltinCatalog();
-    uint32_t size;
-    std::memcpy(&size, builtin, 4);
-    EXPECT_TRUE(Check(Image(builtin, builtin + size)));
+    EXPECT_TRUE(Check(Image(builtin, builtin + LoadLe32(builtin))));
 
     std::ifstream in(VELTRAN_TEST_BINARY_DIR "/core/common/ru_test.msg", std::ios::binary);
     ASSERT_TRUE(in);
@@ -75,7 +74,13 @@ TEST(CatalogImageCheckTest, DamagedImagesAreRefused) {
          }},
         {"an entry points past the end", [](Image& i) { PointAt(i, 17, i.size()); }},
         {"an entry wraps around", [](Image& i) { Store32(i, 8 + 4 * 17, 0xFFFFFFF0u); }},
-        {"a wide text at an odd offset", [](Image& i) { PointAt(i, 385, kTableEnd + 3); }},
+        {"a wide text at an odd offset",
+         [](Image& i) {
+             // Two zero bytes follow the odd offset: only the offset check refuses it.
+             i.insert(i.end(), {0, 0, 0, 0});
+             Store32(i, 0, static_cast<uint32_t>(i.size()));
+             PointAt(i, 385, kTableEnd + 5);
+         }},
         {"a narrow text without its 0 byte", [](Image& i) { i.back() = 'b'; }},
         {"a wide text without its 0 unit",
          [](Image& i) {

@@ -7,14 +7,10 @@
 #include <set>
 #include <string>
 
+#include "core/common/byte_order.h"
+
 namespace Common {
 namespace {
-
-uint32_t Read32(const unsigned char* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 
 const std::set<uint32_t> kNarrow = {486,  488,  491,  2410, 2487, 2490, 2660, 2731,
                                     2732, 2830, 3242, 3255, 3952, 3953, 3954, 3960,
@@ -23,13 +19,13 @@ const std::set<uint32_t> kNarrow = {486,  488,  491,  2410, 2487, 2490, 2660, 27
 TEST(MessagesTest, BuiltinImageHeader) {
     const unsigned char* image = GetBuiltinCatalog();
     EXPECT_EQ(reinterpret_cast<uintptr_t>(image) % 4, 0u);
-    EXPECT_EQ(Read32(image + 4), kCatalogCountWord);
+    EXPECT_EQ(LoadLe32(image + 4), kCatalogCountWord);
     EXPECT_EQ(GetActiveCatalog(), image);
 }
 
 TEST(MessagesTest, EveryNumberYieldsATerminatedTextInsideTheImage) {
     const unsigned char* image = GetBuiltinCatalog();
-    const uint32_t total = Read32(image);
+    const uint32_t total = LoadLe32(image);
     const unsigned char* end = image + total;
     // The image ends exactly with the terminator of the last narrow text.
     EXPECT_EQ(end[-1], 0);
@@ -61,7 +57,7 @@ TEST(MessagesTest, InActiveCatalog) {
     EXPECT_TRUE(IsInActiveCatalog(GetMessageText(0)));
     EXPECT_TRUE(IsInActiveCatalog(GetNarrowMessageText(4454)));
     EXPECT_FALSE(IsInActiveCatalog(u"elsewhere"));
-    EXPECT_FALSE(IsInActiveCatalog(GetBuiltinCatalog() + Read32(GetBuiltinCatalog())));
+    EXPECT_FALSE(IsInActiveCatalog(GetBuiltinCatalog() + LoadLe32(GetBuiltinCatalog())));
 }
 
 // A language catalog made by the same generator, switched to and back.
@@ -72,7 +68,7 @@ TEST(MessagesTest, SwitchingTheActiveImage) {
     alignas(4) static unsigned char image[1 << 16];
     ASSERT_LT(bytes.size(), sizeof image);
     std::memcpy(image, bytes.data(), bytes.size());
-    ASSERT_EQ(Read32(image), bytes.size());
+    ASSERT_EQ(LoadLe32(image), bytes.size());
     GetMessageText(0);  // the first lookup loads the user's catalog; switch after it
     SetActiveCatalog(image);
     EXPECT_EQ(GetPluralRuleFlag(), 0);

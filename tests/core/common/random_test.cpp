@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "tests/support/inherited_descriptors.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_lines.h"
@@ -42,6 +44,14 @@ TEST(GetRandomBytesTest, SystemDevicesFillTheBuffer) {
         EXPECT_TRUE(
             std::any_of(first.begin(), first.end(), [](unsigned char b) { return b != 0; }));
     }
+}
+
+TEST(GetRandomBytesTest, TheDevicesAreCloseOnExec) {
+    const auto before = test_support::InheritedDescriptors();
+    unsigned char bytes[8];
+    for (bool strong : {false, true}) ASSERT_TRUE(Common::GetRandomBytes(bytes, 8, strong));
+    EXPECT_EQ(test_support::NewDescriptors(before, test_support::InheritedDescriptors()),
+              (std::map<int, std::string>{}));
 }
 
 TEST(GetRandomBytesTest, MissingDeviceFallsBackOnlyForWeakRequests) {

@@ -1,15 +1,22 @@
 #include "core/common/safe_assert.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/inherited_descriptors.h"
 #include "tests/support/process_runner.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_lines.h"
 
 namespace {
 
@@ -17,30 +24,25 @@ using test_support::HelperPath;
 using test_support::RunOptions;
 using test_support::RunProgram;
 using test_support::RunResult;
+using test_support::SplitLines;
 
 const char kReport[] = "Assertion failed: x == 1, file core/common/sample, line 42";
 
 RunResult RunAssert(const std::vector<std::string>& args, const char* policy,
-                    const char* log_target = nullptr) {
+                    const char* log_target = nullptr, const std::string& stdout_path = "") {
     RunOptions options;
     options.unset_env = {"VELTRAN_SAFE_ASSERT", "VELTRAN_SAFE_ASSERT_LOGFILE"};
     if (policy) options.set_env["VELTRAN_SAFE_ASSERT"] = policy;
     if (log_target) options.set_env["VELTRAN_SAFE_ASSERT_LOGFILE"] = log_target;
+    options.stdout_path = stdout_path;
     return RunProgram(HelperPath("assert_helper"), args, options);
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 TEST(SafeAssertTest, DefaultPolicyWritesReportAndStackToStandardError) {
     const RunResult r = RunAssert({"safe", "x == 1"}, nullptr);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "returned 1\n");
-    const auto lines = Lines(r.err);
+    const auto lines = SplitLines(r.err);
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], kReport);
     // Frame lines: "<module> ( <function>  + <offset>) <rest>".
@@ -77,7 +79,7 @@ TEST(SafeAssertTest, LogAndStackToStandardOutputWithoutEvent) {
     const RunResult r = RunAssert({"safe", "x == 1", "event"}, "log stack", "stdout");
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
-    const auto lines = Lines(r.out);
+    const auto lines = SplitLines(r.out);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], kReport);
     EXPECT_EQ(lines.back(), "returned 1");
@@ -120,15 +122,169 @@ TEST(SafeAssertTest, LogFileIsAppendedTo) {
                   "\nAssertion failed: y, file core/common/sample, line 42\n");
 }
 
+TEST(SafeAssertTest, TheLogFileIsCloseOnExec) {
+    test_support::TempDir dir;
+    const std::string log = dir.Join("assert.log");
+    const std::string report = dir.Join("fds");
+    const RunResult r = RunAssert({"exec", HelperPath("child_process_helper"), "fdlist:" + report},
+                                  "log", log.c_str());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(test_support::ReadFileOrDie(log), std::string(kReport) + "\n");
+    for (const auto& [number, what] : test_support::ReadDescriptorReport(report))
+        EXPECT_NE(what, log) << number;
+}
+
 TEST(SafeAssertTest, UnopenableLogFileKeepsStandardError) {
     const RunResult r = RunAssert({"safe", "x == 1"}, "log", "/nonexistent/dir/assert.log");
     EXPECT_EQ(r.err, std::string(kReport) + "\n");
 }
 
+// The log targets an operator can choose, each read back the way the operator would.
+enum class LogTarget { kLogFile, kStdoutFile, kStdoutPipe, kStderr };
+
+const struct {
+    LogTarget target;
+    const char* name;
+} kLogTargets[] = {{LogTarget::kLogFile, "log file"},
+                   {LogTarget::kStdoutFile, "stdout to a file"},
+                   {LogTarget::kStdoutPipe, "stdout to a pipe"},
+                   {LogTarget::kStderr, "stderr"}};
+
+// How a run reaches a target: the value of VELTRAN_SAFE_ASSERT_LOGFILE, the file standard output
+// is redirected to (empty: the runner's pipe) and the file that then holds the log (empty: one
+// of the captured streams).
+struct TargetSetup {
+    std::string logfile;
+    std::string stdout_path;
+    std::string log_path;
+};
+
+TargetSetup SetUpTarget(LogTarget target, const test_support::TempDir& dir) {
+    switch (target) {
+        case LogTarget::kLogFile:
+            return {dir.Join("assert.log"), "", dir.Join("assert.log")};
+        case LogTarget::kStdoutFile:
+            return {"stdout", dir.Join("stdout.txt"), dir.Join("stdout.txt")};
+        case LogTarget::kStdoutPipe:
+            return {"stdout", "", ""};
+        case LogTarget::kStderr:
+            return {"stderr", "", ""};
+    }
+    return {};
+}
+
+// The report line, then (with "stack") the frame lines down to the outermost one, each ended by
+// its line feed: a report cut anywhere fails.
+void ExpectWholeReport(const std::string& log, bool with_stack) {
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), '\n');
+    const auto lines = SplitLines(log);
+    EXPECT_EQ(lines[0], kReport);
+    if (!with_stack) {
+        EXPECT_EQ(lines.size(), 1u) << log;
+        return;
+    }
+    ASSERT_GE(lines.size(), 3u) << log;
+    for (size_t i = 1; i < lines.size(); ++i)
+        EXPECT_NE(lines[i].find(" ( "), std::string::npos) << lines[i];
+    EXPECT_NE(log.find(" ( main "), std::string::npos) << log;
+    EXPECT_NE(lines.back().find("_start"), std::string::npos) << log;
+}
+
+// Policies that log and then abort, as words and as masks.
+const struct {
+    const char* policy;
+    bool stack;
+} kLogAbortPolicies[] = {{"log abort", false}, {"abort stack log", true},
+                         {"0x24", false},      {"0x64", true},
+                         {"64", true},         {"0X6E", true}};
+
+TEST(SafeAssertTest, AbortKeepsTheWholeReportInEveryLogTarget) {
+    for (const auto& p : kLogAbortPolicies) {
+        for (const auto& t : kLogTargets) {
+            SCOPED_TRACE(std::string(p.policy) + ", " + t.name);
+            test_support::TempDir dir;
+            const TargetSetup setup = SetUpTarget(t.target, dir);
+            RunResult r =
+                RunAssert({"safe", "x == 1"}, p.policy, setup.logfile.c_str(), setup.stdout_path);
+            EXPECT_EQ(r.signal, SIGABRT);
+            std::string log;
+            if (!setup.log_path.empty())
+                log = test_support::ReadFileOrDie(setup.log_path);
+            else
+                log.swap(t.target == LogTarget::kStderr ? r.err : r.out);
+            ExpectWholeReport(log, p.stack);
+            EXPECT_EQ(r.out + r.err, "");
+        }
+    }
+}
+
+// Runs the helper as a debugger would (traced from its start) and gives what the log file holds
+// when the helper stops at its breakpoint trap; nothing when it ends without one.
+std::optional<std::string> LogAtBreakpoint(const char* policy, const TargetSetup& setup) {
+    test_support::ScopedEnv policy_env("VELTRAN_SAFE_ASSERT");
+    test_support::ScopedEnv logfile_env("VELTRAN_SAFE_ASSERT_LOGFILE");
+    policy_env.Set(policy);
+    logfile_env.Set(setup.logfile.c_str());
+    const int out =
+        setup.stdout_path.empty()
+            ? ::open("/dev/null", O_WRONLY | O_CLOEXEC)
+            : ::open(setup.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) return std::nullopt;
+    const std::string helper = HelperPath("assert_helper");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out, 1);
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        execl(helper.c_str(), helper.c_str(), "safe", "x == 1", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ::close(out);
+    if (pid < 0) return std::nullopt;
+    int status = 0;
+    // The first stop is the exec; after it, other signals are passed on until the trap.
+    waitpid(pid, &status, 0);
+    if (!WIFSTOPPED(status)) return std::nullopt;
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_EXITKILL);
+    int pass_on = 0;
+    for (;;) {
+        ptrace(PTRACE_CONT, pid, nullptr, pass_on);
+        waitpid(pid, &status, 0);
+        if (!WIFSTOPPED(status)) return std::nullopt;
+        if (WSTOPSIG(status) == SIGTRAP) break;
+        pass_on = WSTOPSIG(status);
+    }
+    std::optional<std::string> log = test_support::ReadFileOrDie(setup.log_path);
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return log;
+}
+
+TEST(SafeAssertTest, BreakUnderADebuggerFindsTheWholeReportLogged) {
+    const struct {
+        const char* policy;
+        bool stack;
+    } kCases[] = {{"log break", false},
+                  {"break log stack", true},
+                  {"0x45", true},
+                  {"msgbox log abort", false}};
+    for (const auto& c : kCases) {
+        for (const auto& t : kLogTargets) {
+            test_support::TempDir dir;
+            const TargetSetup setup = SetUpTarget(t.target, dir);
+            if (setup.log_path.empty()) continue;  // the process is stopped: read files only
+            SCOPED_TRACE(std::string(c.policy) + ", " + t.name);
+            const std::optional<std::string> log = LogAtBreakpoint(c.policy, setup);
+            ASSERT_TRUE(log.has_value()) << "no breakpoint trap";
+            ExpectWholeReport(*log, c.stack);
+        }
+    }
+}
+
 TEST(SafeAssertTest, LongReportsAreCutTo539Characters) {
     const std::string expression(600, 'e');
     const RunResult r = RunAssert({"safe", expression}, "log", "stdout");
-    const auto lines = Lines(r.out);
+    const auto lines = SplitLines(r.out);
     ASSERT_GE(lines.size(), 1u);
     EXPECT_EQ(lines[0].size(), 539u);
     EXPECT_EQ(lines[0].compare(0, 18, "Assertion failed: "), 0);

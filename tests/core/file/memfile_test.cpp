@@ -116,7 +116,7 @@ TEST(MemoryFileTest, WritesStopAtTheLimitWithoutAnError) {
     EXPECT_FALSE(Write(*file, "6", 1));
     EXPECT_EQ(file->error.GetCode(), kFileErrorDiskFull);
 
-    file->TakeError();
+    (void)file->TakeError();
     file->Truncate(Common::kMemoryFileLimit);
     EXPECT_FALSE(file->error.Failed());
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/file/utils.h"
+#include "tests/support/entry_swapper.h"
 #include "tests/support/posix_cause.h"
 #include "tests/support/real_files.h"
 #include "tests/support/temp_dir.h"
@@ -100,6 +101,38 @@ TEST(RemoveDirTreePosixTest, RemovesATreeWithoutFollowingLinks) {
             EXPECT_EQ(it->error.GetCode(), 0x40002u) << "not empty";
         }
         EXPECT_EQ(ReadFileOrDie(tmp.Join("outside/precious")), "keep");
+    }
+}
+
+// A second process swaps a listed subdirectory with a link to a directory outside the tree:
+// whenever the swap falls, nothing outside is removed.
+TEST(RemoveDirTreePosixTest, ASubdirectorySwappedForALinkIsNeverEntered) {
+    TempDir tmp;
+    ASSERT_EQ(mkdir(tmp.Join("outside").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(tmp.Join("elsewhere").c_str(), 0755), 0);
+    const std::string link = tmp.Join("elsewhere/link");
+    for (int round = 0; round < 60; ++round) {
+        tmp.WriteFile("outside/precious", "keep");
+        ASSERT_EQ(mkdir(tmp.Join("tree").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(tmp.Join("tree/d").c_str(), 0755), 0);
+        for (const char* name : {"tree/d/a", "tree/d/b", "tree/d/precious", "tree/f"})
+            tmp.WriteFile(name, "x");
+        ASSERT_EQ(symlink(tmp.Join("outside").c_str(), link.c_str()), 0);
+        {
+            test_support::EntrySwapper swapper(tmp.Join("tree/d"), link);
+            auto tree = OpenRealDir(tmp.Join("tree"));
+            RemoveDirTree(*tree, false);
+        }
+        ASSERT_TRUE(Exists(tmp.Join("outside/precious"))) << "round " << round;
+        struct stat data;
+        ASSERT_EQ(lstat(tmp.Join("outside").c_str(), &data), 0);
+        ASSERT_TRUE(S_ISDIR(data.st_mode));
+        // Whatever the swap left behind goes before the next round.
+        auto rest = OpenRealDir(tmp.Join("elsewhere"));
+        RemoveDirTree(*rest, true);
+        auto tree = OpenRealDir(tmp.Join("tree"));
+        RemoveDirTree(*tree, false);
+        ASSERT_FALSE(Exists(tmp.Join("tree")));
     }
 }
 

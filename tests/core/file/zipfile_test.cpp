@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/common/byte_order.h"
 #include "core/file/zipfile_detail.h"
 #include "tests/support/elf_carrier.h"
 #include "tests/support/error_expect.h"
@@ -34,7 +35,7 @@ using test_support::OpenZipBytes;
 
 Common::Error OpenError(const std::string& bytes) {
     Common::Error error;
-    std::unique_ptr<si_dir> dir(zip_detail::OpenZipArchive(MemoryFileWith(bytes), error));
+    std::unique_ptr<si_dir> dir(OpenZipFile(MemoryFileWith(bytes), &error));
     EXPECT_EQ(dir, nullptr);
     return error;
 }
@@ -71,6 +72,14 @@ TEST(ZipFileTest, PlainZipFoundAtItsEnd) {
         EXPECT_EQ(Member(*dir, u"empty"), "");
         EXPECT_EQ(Member(*dir, u"bg/"), "");
     }
+}
+
+TEST(ZipFileTest, TheReasonOfASuccessfulOpenIsTheEmptyError) {
+    Common::Error reason = OpenError(std::string());
+    ASSERT_TRUE(reason.Failed());
+    std::unique_ptr<si_dir> dir(OpenZipFile(MemoryFileWith(BuildZip(SampleMembers())), &reason));
+    ASSERT_NE(dir, nullptr);
+    EXPECT_FALSE(reason.Failed());
 }
 
 TEST(ZipFileTest, ZipBehindOtherBytesReadsLikeAPlainOne) {
@@ -150,6 +159,77 @@ TEST(ZipFileTest, CentralRecordsThatOverrunTheDirectoryAreRefused) {
     EXPECT_TRUE(ErrorIs(OpenError(bytes), {kFileErrorCorrupted, 2216, kZip, "zip_file_impl", 264}));
 }
 
+// `count` empty stored members "m0", "m1", ... as a writer without zip64 leaves them: every
+// record is there, but the end record's counts keep only the low 16 bits. The shared writer
+// refuses that, so two halves are built and joined.
+std::string ArchiveWithWrappedCount(uint32_t count) {
+    std::vector<ZipMember> halves[2];
+    for (uint32_t i = 0; i < count; ++i)
+        halves[i < count / 2 ? 0 : 1].emplace_back("m" + std::to_string(i), "", 0);
+    ZipLayout first, second;
+    const std::string a = BuildZip(halves[0], "", &first);
+    const std::string b = BuildZip(halves[1], "", &second);
+    std::string central_b =
+        b.substr(second.central_directory, second.end_record - second.central_directory);
+    for (size_t at : second.central_records) {
+        const size_t field = at - second.central_directory + 42;
+        Put32(central_b, field,
+              Common::LoadLe32(central_b.data() + field) +
+                  static_cast<uint32_t>(first.central_directory));
+    }
+    const std::string locals =
+        a.substr(0, first.central_directory) + b.substr(0, second.central_directory);
+    const std::string central =
+        a.substr(first.central_directory, first.end_record - first.central_directory) + central_b;
+    std::string end = a.substr(first.end_record);
+    Put16(end, 8, static_cast<uint16_t>(count));
+    Put16(end, 10, static_cast<uint16_t>(count));
+    Put32(end, 12, static_cast<uint32_t>(central.size()));
+    Put32(end, 16, static_cast<uint32_t>(locals.size()));
+    return locals + central + end;
+}
+
+TEST(ZipFileTest, RecordsThatEndBeforeTheDirectoryDoesAreRefused) {
+    ZipLayout where;
+    const std::string zip = BuildZip(SampleMembers(), "", &where);
+    std::string fewer = zip;
+    Put16(fewer, where.end_record + 8, 3);
+    Put16(fewer, where.end_record + 10, 3);
+    std::string gap = zip;
+    gap.insert(where.end_record, 46, '\0');
+    Put32(gap, where.end_record + 46 + 12,
+          static_cast<uint32_t>(where.end_record + 46 - where.central_directory));
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"one record not counted", fewer},
+        {"bytes after the last record", gap},
+        // 100000 members: the count wrapped to 34464 would hide the other 65536.
+        {"count wrapped", ArchiveWithWrappedCount(100000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(
+            ErrorIs(OpenError(c.bytes), {kFileErrorCorrupted, 2216, kZip, "zip_file_impl", 264}));
+    }
+}
+
+TEST(ZipFileTest, TheLargestArchiveWithoutZip64ListsEveryMember) {
+    std::vector<ZipMember> members;
+    for (uint32_t i = 0; i < 65535; ++i) members.emplace_back("m" + std::to_string(i), "", 0);
+    auto dir = OpenZipBytes(BuildZip(members));
+    ASSERT_NE(dir, nullptr);
+    std::unique_ptr<i_dir::iterator> it(dir->GetIterator());
+    ASSERT_NE(it, nullptr);
+    uint32_t listed = 0;
+    for (; !it->error.Failed(); it->Next()) ++listed;
+    EXPECT_EQ(listed, 65535u);
+    EXPECT_EQ(Member(*dir, u"m65534"), "");
+    EXPECT_FALSE(dir->error.Failed());
+}
+
 TEST(ZipFileTest, ReadFailuresCarryTheFilesErrorAndLeaveTheFileUsable) {
     ZipLayout where;
     const std::string zip = BuildZip(SampleMembers(), "", &where);
@@ -166,7 +246,7 @@ TEST(ZipFileTest, ReadFailuresCarryTheFilesErrorAndLeaveTheFileUsable) {
         auto* file = new test_support::FaultyFile(zip);
         file->FailRead(c.read);
         Common::Error error;
-        EXPECT_EQ(zip_detail::OpenZipArchive(file, error), nullptr);
+        EXPECT_EQ(OpenZipFile(file, &error), nullptr);
         EXPECT_TRUE(ErrorIs(error, {kFileErrorRead, 2257, kZip, c.function, c.line}));
         ASSERT_NE(error.GetHead()->next, nullptr);
         EXPECT_EQ(error.GetHead()->next->code, kFileErrorRead);
@@ -375,7 +455,7 @@ TEST(ZipFileTest, CorruptionIsReportedWithTheLastByte) {
         file->Read(&buffer[0], buffer.size(), n);
         EXPECT_EQ(n, kText.size());
         EXPECT_TRUE(ErrorIs(file->error, {kFileErrorCorrupted, 2216, kZip, "Read", 82}));
-        file->TakeError();
+        (void)file->TakeError();
         file->Read(&buffer[0], 1, n);
         EXPECT_EQ(n, 0u);
         EXPECT_TRUE(ErrorIs(file->error, {kFileErrorCorrupted, 2216, kZip, "Read", 82}));

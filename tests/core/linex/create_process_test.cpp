@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/inherited_descriptors.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -144,6 +146,36 @@ TEST(CreateProcessTest, InputAndOutputPipes) {
     EXPECT_EQ(fds.at(0).rfind("pipe:", 0), 0u);
     EXPECT_EQ(fds.at(1).rfind("pipe:", 0), 0u);
     EXPECT_EQ(fds.at(2), "/dev/null");
+}
+
+TEST(CreateProcessTest, TheParentsPipeEndsAreCloseOnExec) {
+    const auto before = test_support::InheritedDescriptors();
+    int in = 0, out = 1;
+    const int pid = StartProcess("cat", false, &in, &out, nullptr);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(test_support::NewDescriptors(before, test_support::InheritedDescriptors()),
+              (std::map<int, std::string>{}));
+    close(in);
+    EXPECT_EQ(ReadAll(out), "");
+    close(out);
+    EXPECT_EQ(WaitProcess(pid), 0);
+}
+
+// With descriptors 0 and 1 closed in the parent, the child's end of the output pipe is born
+// as descriptor 1: it must still reach the program.
+TEST(CreateProcessTest, APipeEndBornWithItsTargetsNumberReachesTheProgram) {
+    const pid_t tester = fork();
+    ASSERT_GE(tester, 0);
+    if (tester == 0) {
+        close(0);
+        close(1);
+        std::string output;
+        const int status = RunProcessAndReadOutput(output, "echo reached", false, nullptr);
+        _exit(status == 0 && output == "reached\n" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(tester, &status, 0), tester);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(CreateProcessTest, PipeOnAHigherDescriptor) {

@@ -134,9 +134,10 @@ TEST_F(DesktopOpenerTest, ExecuteTargetsRunANamedProgramOfTheirDirectories) {
     EXPECT_EQ(OnlyCall("/usr/local/bin", "tool"), (std::vector<std::string>{tool, "--show me"}));
 
     // Names that would lead out of the listed directories are refused.
-    for (const char16_t* target : {u"execute://../local/bin/tool", u"execute://local/bin/tool",
-                                   u"execute:///usr/local/bin/tool", u"execute://", u"execute://@x",
-                                   u"execute://.", u"execute://missing"}) {
+    for (const char16_t* target :
+         {u"execute://../local/bin/tool", u"execute://local/bin/tool",
+          u"execute:///usr/local/bin/tool", u"execute://", u"execute://@x", u"execute://.",
+          u"execute://..", u"execute://..@x", u"execute://missing"}) {
         EXPECT_FALSE(OpenUrlOrDocument(target));
     }
 }
@@ -160,19 +161,37 @@ TEST_F(DesktopOpenerTest, AProgramOnlyInTheCurrentDirectoryIsNeverRun) {
     EXPECT_TRUE(here.Calls("tool").empty());
 }
 
-TEST_F(DesktopOpenerTest, KonquerorIsStartedThroughDbusLaunch) {
+TEST_F(DesktopOpenerTest, KonquerorIsStartedThroughTheDbusLaunchOfTheFixedDirectories) {
     const std::string konqueror = Install("/usr/bin", "konqueror");
-    FakeProgramFolder launchers(root_.Join("launchers"));
-    const std::string dbus_launch = launchers.Add("dbus-launch");
+    // One on PATH that must never be chosen.
+    FakeProgramFolder on_path(root_.Join("on-path"));
+    on_path.Add("dbus-launch");
     const char* old_path = std::getenv("PATH");
     const std::string saved = old_path ? old_path : "";
-    setenv("PATH", launchers.PathFirst(saved).c_str(), 1);
+    setenv("PATH", on_path.PathFirst(saved).c_str(), 1);
+    const bool without_launcher = OpenUrlOrDocument(u"http://example.com/");
+    const std::string dbus_launch = Install("/bin", "dbus-launch");
     const bool started = OpenUrlOrDocument(u"http://example.com/");
     setenv("PATH", saved.c_str(), 1);
+    EXPECT_FALSE(without_launcher);
     EXPECT_TRUE(started);
-    ASSERT_TRUE(launchers.WaitForCalls("dbus-launch", 1));
-    EXPECT_EQ(launchers.Calls("dbus-launch")[0],
+    EXPECT_EQ(OnlyCall("/bin", "dbus-launch"),
               (std::vector<std::string>{dbus_launch, konqueror, "http://example.com/"}));
+    EXPECT_TRUE(on_path.Calls("dbus-launch").empty());
+    EXPECT_TRUE(Folder("/usr/bin").Calls("konqueror").empty());
+}
+
+TEST_F(DesktopOpenerTest, AZeroInTheTargetOrTheProgramNameStartsNothing) {
+    Install("/usr/bin", "xdg-open");
+    Install("/usr/local/bin", "tool");
+    const std::u16string zero(1, u'\0');
+    for (const std::u16string& target :
+         {u"https://example.com/" + zero + u"; id", u"execute://tool" + zero + u"x",
+          u"execute://tool@a" + zero + u"b", std::u16string(u"execute://tool\u0100x")}) {
+        EXPECT_FALSE(OpenUrlOrDocument(target));
+    }
+    EXPECT_FALSE(LaunchViewer(std::string("tool\0x", 6), u"", {"/usr/local/bin"}));
+    EXPECT_TRUE(NothingCalled());
 }
 
 }  // namespace

@@ -217,6 +217,43 @@ TEST(BinaryXmlTest, DamagedCountsAndLengthsFailAsCorrupted) {
     }
 }
 
+// A root whose `children` children (version 1) all refer to the root's name.
+std::string ManyReferencesV1(const std::string& name, uint32_t children) {
+    std::string document = kV1 + Def(0, name) + Byte(0) + Varint(children + 1) + Str("");
+    for (uint32_t i = 0; i < children; ++i)
+        document += Varint(0) + Byte(0) + Varint(1) + Str("") + Str("");
+    return document;
+}
+
+// A root with `count` attributes of one name (version 2).
+std::string ManyReferencesV2(const std::string& name, uint32_t count) {
+    std::string document = kV2 + Def(1, "r") + Def(2, name) + Utf8Item("");
+    for (uint32_t i = 1; i < count; ++i) document += Varint(2) + Utf8Item("");
+    return document + Varint(0) + Utf8Item("") + Varint(0);
+}
+
+TEST(BinaryXmlTest, NamesHandedOutByReferenceStayTiedToTheDocumentSize) {
+    // 360 KB that would otherwise build 3.6 GB of element names.
+    const std::string long_name(60000, 'n');
+    const Loaded amplified = Load(ManyReferencesV1(long_name, 60000));
+    EXPECT_FALSE(amplified.ok);
+    EXPECT_TRUE(test_support::ErrorIs(amplified.error,
+                                      {kFileErrorCorrupted, 2216, kReader, "ReadName", 92}));
+    ASSERT_NE(amplified.root, nullptr);
+    EXPECT_LE(amplified.root->Children.size(), 70u);
+    const Loaded attributes = Load(ManyReferencesV2(long_name, 60000));
+    EXPECT_FALSE(attributes.ok);
+    EXPECT_TRUE(test_support::ErrorIs(attributes.error,
+                                      {kFileErrorCorrupted, 2216, kReader, "ReadName", 92}));
+
+    // Names of real documents are referred to far below the budget.
+    const Loaded ordinary = Load(ManyReferencesV1(std::string(200, 'e'), 20000));
+    EXPECT_TRUE(ordinary.ok);
+    ASSERT_NE(ordinary.root, nullptr);
+    EXPECT_EQ(ordinary.root->Children.size(), 20000u);
+    EXPECT_TRUE(Load(ManyReferencesV2(std::string(100, 'a'), 20000)).ok);
+}
+
 TEST(BinaryXmlTest, TextCountZeroBuildsNoChildren) {
     test_support::AssertCapture capture;
     // After the bad count comes what would be a child: it must not be read.

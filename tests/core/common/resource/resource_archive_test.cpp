@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
 #include "core/common/resource/localized_file.h"
 #include "core/common/resource/resource_languages.h"
 #include "core/file/unix/file_name.h"
+#include "tests/support/entry_swapper.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/program_copy.h"
 #include "tests/support/temp_dir.h"
@@ -92,6 +94,33 @@ TEST_F(ResourceArchiveFilesTest, ADatFileOthersCouldHaveWrittenIsIgnored) {
     ::unlink(dat_.c_str());
     ASSERT_EQ(::mkdir(dat_.c_str(), 0755), 0);
     EXPECT_EQ(ArchiveOf(program_), "program");
+}
+
+// A second process swaps the trusted ".dat" with an archive that others can write, or with a
+// link to one: whatever moment it hits, the archive used is one that passed the checks.
+TEST_F(ResourceArchiveFilesTest, ASwappedDatFileIsNeverTakenUnchecked) {
+    const std::string untrusted = dir_.WriteFile("untrusted", BuildZip({{"where", "untrusted"}}));
+    ASSERT_EQ(::chmod(untrusted.c_str(), 0666), 0);
+    const std::string swapped_in = dir_.Join("swapped-in");
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "link" : "writable by others");
+        WriteDat(0644);
+        if (link) {
+            ASSERT_EQ(::symlink(untrusted.c_str(), swapped_in.c_str()), 0);
+        } else {
+            dir_.WriteFile("swapped-in", BuildZip({{"where", "untrusted"}}));
+            ASSERT_EQ(::chmod(swapped_in.c_str(), 0666), 0);
+        }
+        std::map<std::string, int> seen;
+        {
+            test_support::EntrySwapper swapper(dat_, swapped_in);
+            for (int i = 0; i < 400; ++i) ++seen[ArchiveOf(program_)];
+        }
+        EXPECT_EQ(seen.count("untrusted"), 0u);
+        EXPECT_EQ(seen["dat"] + seen["program"], 400);
+        ASSERT_EQ(::unlink(dat_.c_str()), 0);
+        ASSERT_EQ(::unlink(swapped_in.c_str()), 0);
+    }
 }
 
 TEST_F(ResourceArchiveFilesTest, OwnersOtherThanRootOrTheProgramsOwner) {

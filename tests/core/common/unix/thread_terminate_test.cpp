@@ -1,5 +1,4 @@
-// Terminate cancels asynchronously; kept out of the ThreadSanitizer run, whose runtime cannot
-// follow a thread that is stopped at an arbitrary instruction.
+// Terminate cancels asynchronously.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +10,16 @@ namespace {
 
 constexpr uint32_t kLongWait = 20000;
 
+class ThreadTerminateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "ThreadSanitizer's runtime cannot follow a thread that is stopped at an "
+                        "arbitrary instruction";
+#endif
+    }
+};
+
 std::atomic<bool> g_spinning{false};
 
 int32_t SpinForever(void*) {
@@ -19,7 +28,7 @@ int32_t SpinForever(void*) {
     }
 }
 
-TEST(ThreadTerminateTest, TerminateFromOutsideStopsARunningRoutine) {
+TEST_F(ThreadTerminateTest, TerminateFromOutsideStopsARunningRoutine) {
     g_spinning = false;
     Common::Thread thread(SpinForever, nullptr);
     while (!g_spinning) {
@@ -32,7 +41,7 @@ TEST(ThreadTerminateTest, TerminateFromOutsideStopsARunningRoutine) {
     thread.Terminate();  // finished: nothing to do
 }
 
-TEST(ThreadTerminateTest, TerminateRightAfterCreationNeverBlocks) {
+TEST_F(ThreadTerminateTest, TerminateRightAfterCreationNeverBlocks) {
     // Covers a cancel that arrives before the new thread has switched to asynchronous
     // cancellation.
     for (int round = 0; round < 100; ++round) {
@@ -43,7 +52,7 @@ TEST(ThreadTerminateTest, TerminateRightAfterCreationNeverBlocks) {
     }
 }
 
-TEST(ThreadTerminateTest, TerminateOfAFinishedThreadKeepsItsExitCode) {
+TEST_F(ThreadTerminateTest, TerminateOfAFinishedThreadKeepsItsExitCode) {
     Common::Thread thread([](void*) -> int32_t { return 9; }, nullptr);
     ASSERT_TRUE(thread.Wait(kLongWait));
     thread.Terminate();
@@ -56,7 +65,7 @@ struct SelfTerminate {
     std::atomic<bool> returned_from_terminate{false};
 };
 
-TEST(ThreadTerminateTest, TerminateByTheThreadItselfNeverReturns) {
+TEST_F(ThreadTerminateTest, TerminateByTheThreadItselfNeverReturns) {
     SelfTerminate state;
     Common::Thread thread(
         [](void* argument) -> int32_t {

@@ -2,7 +2,7 @@
 // only. Prints one line per step; exits 77 when the namespace cannot be made.
 //   owner DIR ANSWER: in a user namespace that maps only root, restores DIR/item with an owner
 //     the namespace cannot name; ANSWER is the callback's answer, or "none" for no callback.
-//     Prints "code=<hex> exists=<0|1> asked=<n>".
+//     Prints "code=<hex> exists=<0|1> asked=<n> mode=<octal permissions, or - when missing>".
 //   ramfs DIR: mounts a ramfs (no extended attributes) on DIR in a private mount namespace;
 //     restores "selinux" and "user" with one attribute each and backs up "plain".
 //     Prints "<name> code=<hex> exists=<0|1>" and "backup code=<hex> attributes=<records>".
@@ -64,13 +64,19 @@ int Owner(const char* path, const char* answer) {
     auto dir = OpenDirectory(path);
     test_support::MemoryRestoreSource source(
         {{kStreamData, "data"},
-         {kStreamUnixEntry, test_support::UnixRecord(kEntryFile, 1000, 1000, S_IFREG | 0600)}});
+         {kStreamUnixEntry, test_support::UnixRecord(kEntryFile, 1000, 1000, S_IFREG | 04750)}});
     test_support::ScriptedCallback callback;
     const bool ask = std::strcmp(answer, "none") != 0;
     if (ask) callback.answer = std::atoi(answer);
     const uint32_t code = Restore(*dir, u"item", source, ask ? &callback : nullptr);
-    std::printf("code=%X exists=%d asked=%zu\n", code, Exists(std::string(path) + "/item"),
-                callback.asked_errors.size());
+    struct stat data;
+    const bool exists = lstat((std::string(path) + "/item").c_str(), &data) == 0;
+    std::printf("code=%X exists=%d asked=%zu mode=", code, exists, callback.asked_errors.size());
+    if (exists) {
+        std::printf("%o\n", static_cast<unsigned>(data.st_mode & 07777));
+    } else {
+        std::printf("-\n");
+    }
     return 0;
 }
 

@@ -21,10 +21,11 @@ TEST(BackupNamespace, AFailedOwnerStepIsDecidedByTheCallback) {
         const char* expected;
     };
     // 0x40014: the owner step is refused; answer 2, or no callback, accepts the item as it is.
+    // The permissions are still applied, without the set-user-id bit of the owner not set.
     const Case cases[] = {
-        {"0", "code=40014 exists=0 asked=1\n"},
-        {"2", "code=0 exists=1 asked=1\n"},
-        {"none", "code=0 exists=1 asked=0\n"},
+        {"0", "code=40014 exists=0 asked=1 mode=-\n"},
+        {"2", "code=0 exists=1 asked=1 mode=750\n"},
+        {"none", "code=0 exists=1 asked=0 mode=750\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);

@@ -1,5 +1,5 @@
 // Every kind of entry, backed up by one POSIX directory and restored into another, comes back
-// identical.
+// identical, however the source cuts its streams into pieces.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,9 +7,11 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,7 +67,22 @@ TEST(BackupRoundTrip, EveryKindOfEntryComesBackIdentical) {
     const std::string source = tmp.Join("source");
     const std::string target = tmp.Join("target");
     ASSERT_EQ(mkdir(source.c_str(), 0755), 0);
+    struct Split {
+        const char* what;
+        size_t size;  // see CutStreams
+    };
+    const Split splits[] = {{"one piece per stream", SIZE_MAX},
+                            {"one piece per chunk", 0},
+                            {"one byte per piece", 1},
+                            {"five bytes per piece", 5},
+                            {"4093 bytes per piece", 4093}};
+    std::vector<std::unique_ptr<rio_dir>> target_dirs;
     ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
+    for (size_t i = 0; i < std::size(splits); ++i) {
+        const std::string path = target + "/" + std::to_string(i);
+        ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+        target_dirs.push_back(OpenRealDir(path));
+    }
     struct Case {
         const char* name;
         std::function<bool(const std::string&)> make;  // false: not possible here
@@ -111,11 +128,9 @@ TEST(BackupRoundTrip, EveryKindOfEntryComesBackIdentical) {
          true},
     };
     auto source_dir = OpenRealDir(source);
-    auto target_dir = OpenRealDir(target);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string from = source + "/" + c.name;
-        const std::string to = target + "/" + c.name;
         if (!c.make(from)) {
             ASSERT_STREQ(c.name, "device") << "could not make the entry";
             std::cout << "[  SKIPPED ] device entry: mknod is refused here\n";
@@ -134,31 +149,35 @@ TEST(BackupRoundTrip, EveryKindOfEntryComesBackIdentical) {
         source_dir->IOCTL(&backup);
         ASSERT_FALSE(source_dir->TakeError().Failed());
 
-        MemoryRestoreSource pieces(sink.streams);
-        BackupRequest restore{};
-        restore.code = kIoctlRestore;
-        restore.source = &pieces;
-        restore.name = name.c_str();
-        target_dir->IOCTL(&restore);
-        ASSERT_FALSE(target_dir->TakeError().Failed());
+        for (size_t i = 0; i < std::size(splits); ++i) {
+            SCOPED_TRACE(splits[i].what);
+            const std::string to = target + "/" + std::to_string(i) + "/" + c.name;
+            MemoryRestoreSource pieces(test_support::CutStreams(sink.streams, splits[i].size));
+            BackupRequest restore{};
+            restore.code = kIoctlRestore;
+            restore.source = &pieces;
+            restore.name = name.c_str();
+            target_dirs[i]->IOCTL(&restore);
+            ASSERT_FALSE(target_dirs[i]->TakeError().Failed());
 
-        struct stat was;
-        struct stat now;
-        ASSERT_EQ(lstat(from.c_str(), &was), 0);
-        ASSERT_EQ(lstat(to.c_str(), &now), 0);
-        EXPECT_EQ(now.st_mode, was.st_mode);
-        EXPECT_EQ(now.st_uid, was.st_uid);
-        EXPECT_EQ(now.st_gid, was.st_gid);
-        EXPECT_EQ(now.st_rdev, was.st_rdev);
-        EXPECT_EQ(Xattrs(to), Xattrs(from));
-        if (S_ISREG(was.st_mode)) {
-            EXPECT_EQ(test_support::ReadFileOrDie(to), test_support::ReadFileOrDie(from));
-        }
-        if (S_ISLNK(was.st_mode)) {
-            EXPECT_EQ(LinkTarget(to), LinkTarget(from));
-        }
-        if (c.times) {
-            EXPECT_EQ(test_support::FileTimes(to).first, kModified);
+            struct stat was;
+            struct stat now;
+            ASSERT_EQ(lstat(from.c_str(), &was), 0);
+            ASSERT_EQ(lstat(to.c_str(), &now), 0);
+            EXPECT_EQ(now.st_mode, was.st_mode);
+            EXPECT_EQ(now.st_uid, was.st_uid);
+            EXPECT_EQ(now.st_gid, was.st_gid);
+            EXPECT_EQ(now.st_rdev, was.st_rdev);
+            EXPECT_EQ(Xattrs(to), Xattrs(from));
+            if (S_ISREG(was.st_mode)) {
+                EXPECT_EQ(test_support::ReadFileOrDie(to), test_support::ReadFileOrDie(from));
+            }
+            if (S_ISLNK(was.st_mode)) {
+                EXPECT_EQ(LinkTarget(to), LinkTarget(from));
+            }
+            if (c.times) {
+                EXPECT_EQ(test_support::FileTimes(to).first, kModified);
+            }
         }
     }
 }

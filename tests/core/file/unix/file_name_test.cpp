@@ -68,9 +68,17 @@ TEST(FileNameTest, ConvertsUtf8NamesAndCarriesUndecodableBytes) {
         {"from:41C3", "0041,F8C3"},
         {"from:EDA080", "F8ED,F8A0,F880"},
         {"to:F8ED,F8A0,F880", "EDA080"},
-        // The UTF-8 form of a mapped unit is the one name that does not come back unchanged.
-        {"from:EFA3BF", "F8FF"},
+        // The UTF-8 form of a mapped unit is carried byte by byte, so it never reads like the
+        // byte that unit stands for: both names come back unchanged and stay apart.
+        {"from:EFA3BF", "F8EF,F8A3,F8BF"},
+        {"to:F8EF,F8A3,F8BF", "EFA3BF"},
+        {"from:FF", "F8FF"},
         {"to:F8FF", "FF"},
+        {"from:EFA280", "F8EF,F8A2,F880"},
+        {"from:80", "F880"},
+        {"from:61EFA2BF62C3A9", "0061,F8EF,F8A2,F8BF,0062,00E9"},
+        // The neighbour above the reserved stretch decodes as a character.
+        {"from:EFA480", "F900"},
     };
     for (const char* locale : kLocales) ExpectSteps(steps, locale);
 }

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/file/backup.h"
 #include "tests/support/backup_streams.h"
+#include "tests/support/entry_swapper.h"
 #include "tests/support/error_expect.h"
 #include "tests/support/real_files.h"
 #include "tests/support/temp_dir.h"
@@ -125,6 +127,42 @@ TEST_F(PosixBackupTest, RegularFileGivesItsStreamsInOrder) {
               (std::vector<std::string>{XattrRecord("user.a", "1"), XattrRecord("user.b", "two")}));
     if (const RecordedStream* flags = sink.Find(kStreamFileFlags)) {
         EXPECT_EQ(flags->chunks, std::vector<std::string>{Le32(InodeFlags(path))});
+    }
+}
+
+// A second process swaps the listed file with a link to a file of root's, or with a FIFO,
+// between the listing and the reading: the data backed up is the listed file's or none; the
+// backup never copies the link's target and never hangs on the FIFO.
+TEST_F(PosixBackupTest, AnEntrySwappedAfterItsListingIsNotReadInstead) {
+    TempDir outside;
+    const std::string secret = outside.WriteFile("secret", "root's secret");
+    ASSERT_EQ(mkdir(tmp.Join("other").c_str(), 0755), 0);
+    const std::string file = tmp.Join("file");
+    const std::string swapped_in = tmp.Join("other/swapped-in");
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link");
+        tmp.WriteFile("file", "ordinary");
+        ASSERT_EQ(
+            fifo ? mkfifo(swapped_in.c_str(), 0600) : symlink(secret.c_str(), swapped_in.c_str()),
+            0);
+        int with_data = 0;
+        {
+            test_support::EntrySwapper swapper(file, swapped_in);
+            // Until some backups have read the file: a busy machine may hold the swapper back.
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (with_data < 50 && std::chrono::steady_clock::now() < end) {
+                RecordingBackupSink sink;
+                // Refused whenever the entry is not the one listed: only the data counts.
+                static_cast<void>(Backup(u"file", &sink));
+                if (const RecordedStream* data = sink.Find(kStreamData)) {
+                    EXPECT_EQ(data->Bytes(), "ordinary");
+                    ++with_data;
+                }
+            }
+        }
+        EXPECT_GT(with_data, 0);
+        ASSERT_EQ(unlink(file.c_str()), 0);
+        ASSERT_EQ(unlink(swapped_in.c_str()), 0);
     }
 }
 

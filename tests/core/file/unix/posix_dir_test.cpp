@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/linex/file_system_name.h"
+#include "tests/support/entry_swapper.h"
 #include "tests/support/error_expect.h"
 #include "tests/support/posix_cause.h"
 #include "tests/support/process_runner.h"
@@ -362,6 +363,35 @@ TEST_F(PosixDirTest, PermissionsAndOwners) {
     EXPECT_EQ(data.st_uid, geteuid());
 }
 
+// A second process swaps the entry with a link to a file of root's: the mode and times meant
+// for the entry never reach the link's target.
+TEST_F(PosixDirTest, ModesAndTimesNeverFollowALinkSwappedIn) {
+    TempDir outside;
+    const std::string precious = outside.WriteFile("precious", "root's own");
+    ASSERT_EQ(chmod(precious.c_str(), 0600), 0);
+    struct stat before;
+    ASSERT_EQ(stat(precious.c_str(), &before), 0);
+    tmp.WriteFile("entry", "x");
+    ASSERT_EQ(mkdir(tmp.Join("other").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(precious.c_str(), tmp.Join("other/link").c_str()), 0);
+    {
+        test_support::EntrySwapper swapper(tmp.Join("entry"), tmp.Join("other/link"));
+        EntryTimesRequest times = {};
+        times.code = kIoctlSetEntryTimes;
+        times.name = u"entry";
+        times.modification_time = times.access_time = 86400000;
+        for (int i = 0; i < 2000; ++i) {
+            dir->SetUnixPermissions(u"entry", 06777);
+            dir->IOCTL(&times);
+        }
+    }
+    struct stat after;
+    ASSERT_EQ(stat(precious.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0600u);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);
+}
+
 TEST_F(PosixDirTest, NodesAndLinks) {
     struct Case {
         uint32_t kind;
@@ -570,6 +600,16 @@ TEST(OpenCurrentDirTest, KeepsTheFirstWorkingDirectory) {
                                       options);
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, "/\n");
+
+    // A working directory longer than a page is read whole, not replaced by the root.
+    options.working_dir = tmp.path();
+    result =
+        test_support::RunProgram(test_support::HelperPath("posix_dir_helper"), {"deep"}, options);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const size_t newline = result.out.find('\n');
+    ASSERT_NE(newline, std::string::npos);
+    EXPECT_GT(newline, 4096u);
+    EXPECT_EQ(result.out.substr(0, newline + 1), result.out.substr(newline + 1));
 }
 
 }  // namespace

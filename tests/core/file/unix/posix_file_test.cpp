@@ -9,11 +9,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "core/file/unix/posix_dir.h"
 #include "tests/support/error_expect.h"
+#include "tests/support/inherited_descriptors.h"
 #include "tests/support/posix_cause.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/real_files.h"
@@ -64,7 +66,7 @@ TEST_F(PosixFileTest, ReadsWritesAndPositions) {
     EXPECT_FALSE(file->error.Failed());
     EXPECT_FALSE(Read(*file, &c, 1));
     EXPECT_TRUE(ErrorIs(file->error, {0x40002, 2226, "core/include/file/file", "Read", 27}));
-    file->TakeError();
+    (void)file->TakeError();
 
     file->Truncate(5);
     EXPECT_EQ(file->Size(), 5u);
@@ -72,6 +74,21 @@ TEST_F(PosixFileTest, ReadsWritesAndPositions) {
     EXPECT_FALSE(file->error.Failed());
     file.reset();
     EXPECT_EQ(test_support::ReadFileOrDie(tmp.Join("f")), "Jello");
+}
+
+TEST_F(PosixFileTest, OpenFilesAndListingsAreCloseOnExec) {
+    const auto before = test_support::InheritedDescriptors();
+    auto created = Create(u"created");
+    auto custom = Create(u"custom", true);
+    tmp.WriteFile("existing", "x");
+    std::unique_ptr<ri_file> reading(dir->OpenI(u"existing", false));
+    std::unique_ptr<rio_file> updating(dir->OpenIO(u"custom", true));
+    std::unique_ptr<i_dir::iterator> listing(dir->GetIterator());
+    ASSERT_NE(reading, nullptr);
+    ASSERT_NE(updating, nullptr);
+    ASSERT_NE(listing, nullptr);
+    EXPECT_EQ(test_support::NewDescriptors(before, test_support::InheritedDescriptors()),
+              (std::map<int, std::string>{}));
 }
 
 TEST_F(PosixFileTest, AStickyErrorStopsEverythingButPositioning) {
@@ -95,7 +112,7 @@ TEST_F(PosixFileTest, AStickyErrorStopsEverythingButPositioning) {
     IoctlRequest unknown = {MakeIoctlCode('N', 'O', 'P', 'E')};
     EXPECT_EQ(file->IOCTL(&unknown), 0x40005u);
     EXPECT_EQ(file->error.GetHead(), failure);
-    file->TakeError();
+    (void)file->TakeError();
     file->Read(buffer, 2, count);
     EXPECT_EQ(count, 2u);
     EXPECT_EQ(std::string(buffer, 2), "bc");
@@ -111,11 +128,11 @@ TEST_F(PosixFileTest, FailingCallsBecomeStickyErrors) {
     file->Write("x", 1, written);
     EXPECT_TRUE(ErrorIs(file->error, {0x40003, 2302, kSource, "Write", 374}));
     EXPECT_EQ(PosixCause(file->error), EBADF);
-    file->TakeError();
+    (void)file->TakeError();
     file->Truncate(0);
     EXPECT_EQ(file->error.GetCode(), 0x40003u);
     EXPECT_EQ(file->error.GetHead()->line, 442);
-    file->TakeError();
+    (void)file->TakeError();
     EXPECT_EQ(ReadToEnd(*file), "data");
 
     // A directory opens for reading but cannot be read.
@@ -197,7 +214,7 @@ TEST_F(PosixFileTest, CustomLockingLocksRanges) {
     b->LockExclusive(0, 1, false);
     EXPECT_TRUE(ErrorIs(b->error, {0x40017, 2239, kSource, "DoLockFileHandle", 197}));
     EXPECT_EQ(PosixCause(b->error), EAGAIN);
-    b->TakeError();
+    (void)b->TakeError();
     b->LockExclusive(1, 10, false);  // no overlap
     EXPECT_FALSE(b->error.Failed());
     // Whole-file locks by other openers are refused while a range is held.
@@ -207,7 +224,7 @@ TEST_F(PosixFileTest, CustomLockingLocksRanges) {
     a->Unlock(0, 2);
     EXPECT_EQ(a->error.GetCode(), 0x40017u);
     EXPECT_EQ(PosixCause(a->error), EINVAL);
-    a->TakeError();
+    (void)a->TakeError();
     a->Unlock(0, 1);
     b->Unlock(0, 1);
     b->Unlock(1, 10);
@@ -224,7 +241,7 @@ TEST_F(PosixFileTest, Requests) {
     IoctlRequest unknown = {MakeIoctlCode('N', 'O', 'P', 'E')};
     EXPECT_EQ(file->IOCTL(&unknown), 0u);
     EXPECT_TRUE(ErrorIs(file->error, {0x4000E, 2275, "core/file/file_object", "IOCTL", 28}));
-    file->TakeError();
+    (void)file->TakeError();
 
     // A failing pass-through reports its error number in the record only.
     PassThroughRequest pass = {};

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "core/file/unix/file_name.h"
 #include "core/file/unix/posix_dir.h"
 #include "core/file/unix/posix_identifier.h"
 #include "tests/support/error_expect.h"
@@ -85,10 +86,10 @@ TEST_F(PosixIteratorTest, ListsEveryEntryOnceThenEnds) {
     EXPECT_EQ(it->error.GetCode(), 0x40002u);
     EXPECT_TRUE(it->IsHidden());
     // Without an entry the stat queries report their own error.
-    it->TakeError();
+    (void)it->TakeError();
     EXPECT_EQ(it->GetSize(), 0u);
     EXPECT_TRUE(ErrorIs(it->error, {0x40001, 2257, kSource, "StatFile", 1853}));
-    it->TakeError();
+    (void)it->TakeError();
     EXPECT_EQ(it->GetAllocatedSize(), 0u);
     EXPECT_TRUE(ErrorIs(it->error, {0x40001, 2257, kSource, "AcquireAllocatedSize", 1865}));
 }
@@ -189,7 +190,7 @@ TEST_F(PosixIteratorTest, AnEntryRemovedBeforeItIsExamined) {
     EXPECT_EQ(PosixCause(it->error), ENOENT);
     it->Next();  // does nothing while the error is set
     EXPECT_EQ(std::u16string(it->GetName()), first);
-    it->TakeError();
+    (void)it->TakeError();
     it->Next();
     EXPECT_FALSE(it->error.Failed());
     EXPECT_NE(std::u16string(it->GetName()), first);
@@ -215,7 +216,7 @@ TEST_F(PosixIteratorTest, SelfIterators) {
     self->Next();
     EXPECT_TRUE(ErrorIs(self->error, {0x4000E, 2275, kSource, "Next", 1936}));
     // Its one examination stays: after the error is taken, queries do not look again.
-    self->TakeError();
+    (void)self->TakeError();
     EXPECT_EQ(self->GetKind(), 128u);
     EXPECT_FALSE(self->error.Failed());
 
@@ -274,6 +275,39 @@ TEST_F(PosixIteratorTest, NamesWithUndecodableBytesReopenTheirEntries) {
     EXPECT_FALSE(dir->error.Failed());
     auto after = List();
     EXPECT_EQ(after->error.GetCode(), 0x40002u);
+}
+
+// The raw byte 0x80 and the UTF-8 form of U+F880 name two entries; whichever is listed, its name
+// reaches that entry and never its twin.
+TEST_F(PosixIteratorTest, TwinNamesOfAReservedUnitEachReachTheirOwnEntry) {
+    const std::string twins[] = {"\x80", "\xef\xa2\x80", "\xff", "\xef\xa3\xbf"};
+    for (const std::string& removed : twins) {
+        SCOPED_TRACE(testing::PrintToString(removed));
+        for (const std::string& name : twins) tmp.WriteFile(name, name);
+        std::set<std::string> seen;
+        for (auto it = List(); !it->error.Failed(); it->Next()) {
+            const std::u16string listed = it->GetName();
+            std::unique_ptr<ri_file> file(dir->OpenI(listed.c_str(), false));
+            ASSERT_NE(file, nullptr);
+            std::string content(16, '\0');
+            uint64_t read = 0;
+            file->Read(content.data(), content.size(), read);
+            content.resize(read);
+            seen.insert(content);
+            EXPECT_EQ(Common::FileNameToSystem(listed.c_str()), content);
+            if (content == removed) {
+                file.reset();
+                dir->Remove(listed.c_str());
+                EXPECT_FALSE(dir->error.Failed());
+            }
+        }
+        EXPECT_EQ(seen.size(), 4u);
+        for (const std::string& name : twins) {
+            struct stat data;
+            EXPECT_EQ(lstat(tmp.Join(name).c_str(), &data) == 0, name != removed)
+                << testing::PrintToString(name);
+        }
+    }
 }
 
 TEST_F(PosixIteratorTest, EntriesOpenThroughIteratorsAndIdentifiers) {

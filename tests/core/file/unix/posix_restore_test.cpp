@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -7,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +19,8 @@
 #include "tests/support/assert_capture.h"
 #include "tests/support/backup_streams.h"
 #include "tests/support/error_expect.h"
+#include "tests/support/faulty_file.h"
+#include "tests/support/memory_zip.h"
 #include "tests/support/real_files.h"
 #include "tests/support/temp_dir.h"
 
@@ -102,8 +108,9 @@ TEST_F(PosixRestoreTest, FileTakesDataTimesOwnerAndPermissions) {
     EXPECT_EQ(data.st_mode, S_IFREG | 0640);
     EXPECT_EQ(data.st_uid, 1234u);
     EXPECT_EQ(data.st_gid, 5678u);
-    // Progress reports the size of each piece written, not a running total.
-    EXPECT_EQ(callback.progress, (std::vector<uint64_t>{5, 16384, 20000 - 16384}));
+    // Progress reports the size of each block written, not a running total; the two pieces
+    // are one stream.
+    EXPECT_EQ(callback.progress, (std::vector<uint64_t>{16384, 20005 - 16384}));
     EXPECT_TRUE(callback.asked_errors.empty());
 }
 
@@ -118,6 +125,34 @@ TEST_F(PosixRestoreTest, IgnoreTimesLeavesTheSystemTimes) {
 TEST_F(PosixRestoreTest, CreationTimeStandsInForAMissingWriteTime) {
     ASSERT_FALSE(Restore({{kStreamData, "x"}, {kStreamTimes, Times(0, 5000000)}}).Failed());
     EXPECT_EQ(test_support::FileTimes(item), std::make_pair(int64_t{5000000}, int64_t{5000000}));
+}
+
+TEST_F(PosixRestoreTest, TimesAroundTheEpochAndTheYear2038RestoreExactly) {
+    // Milliseconds since 1970; before it, the millisecond part counts up from an earlier second.
+    const int64_t kTimes[] = {
+        -1,  -999, -1000,         -1001,         -1500,         -86400001,     -2147483648000, 1,
+        999, 1001, 1234567890123, 2147483647000, 2147483647999, 2147483648000, 2147483648001,
+    };
+    for (const bool directory : {false, true}) {
+        for (const int64_t time : kTimes) {
+            SCOPED_TRACE(std::string(directory ? "directory " : "file ") + std::to_string(time));
+            const uint32_t mode = (directory ? S_IFDIR : S_IFREG) | 0750;
+            Pieces pieces{{kStreamTimes, Times(static_cast<uint64_t>(time))},
+                          {kStreamUnixEntry,
+                           UnixRecord(directory ? kEntryDirectory : kEntryFile, 1234, 5678, mode)}};
+            pieces.insert(pieces.begin(), directory ? MemoryRestoreSource::Piece{kStreamAttributes,
+                                                                                 Attributes(0x10)}
+                                                    : MemoryRestoreSource::Piece{kStreamData, "x"});
+            ASSERT_FALSE(Restore(pieces).Failed());
+            EXPECT_EQ(test_support::FileTimes(item), std::make_pair(time, time));
+            struct stat data;
+            ASSERT_TRUE(Stat(data));
+            EXPECT_EQ(data.st_mode, mode);
+            EXPECT_EQ(data.st_uid, 1234u);
+            EXPECT_EQ(data.st_gid, 5678u);
+            ASSERT_EQ(remove(item.c_str()), 0);
+        }
+    }
 }
 
 TEST_F(PosixRestoreTest, DirectoryAcceptsTheSameKindAgainButNoOther) {
@@ -228,6 +263,77 @@ TEST_F(PosixRestoreTest, WindowsBackupStreamsLeaveHolesWhereTheyHaveNoData) {
     std::string expected(65536, '\0');
     expected.replace(8192, 100, block);
     EXPECT_EQ(Content(), expected);
+}
+
+TEST_F(PosixRestoreTest, AWindowsStreamInOnePiecePerRecordGivesTheSameFile) {
+    const std::string a(5000, 'a');
+    const std::string b(20000, 'b');  // more than one block of the copy
+    const std::vector<std::string> records = {
+        WinntRecord(3, "security"), WinntRecord(1, ""),
+        SparseBlock(1 << 20, a),    SparseBlock(9 << 20, b),
+        SparseBlock(10 << 20, ""),  WinntRecord(1, "named", std::string("n\0", 2)),
+    };
+    std::string expected(10 << 20, '\0');
+    expected.replace(1 << 20, a.size(), a);
+    expected.replace(9 << 20, b.size(), b);
+    Pieces whole{{kStreamWindowsBackup, ""}};
+    Pieces per_record;
+    for (const std::string& record : records) {
+        whole[0].second += record;
+        per_record.emplace_back(kStreamWindowsBackup, record);
+    }
+    for (const Pieces& pieces : {whole, per_record}) {
+        SCOPED_TRACE(pieces.size());
+        ASSERT_FALSE(Restore(pieces).Failed());
+        struct stat data;
+        ASSERT_TRUE(Stat(data));
+        EXPECT_EQ(data.st_size, 10 << 20);
+        // The holes stay holes.
+        EXPECT_LT(data.st_blocks * 512, 1 << 20);
+        EXPECT_TRUE(Content() == expected);
+        ASSERT_EQ(unlink(item.c_str()), 0);
+    }
+}
+
+TEST_F(PosixRestoreTest, AWindowsStreamCutAnywhereGivesTheSameFile) {
+    const std::string stream = WinntRecord(3, "s") + WinntRecord(1, "head") +
+                               SparseBlock(1000, std::string(30, 'a')) +
+                               WinntRecord(1, "n", std::string("n\0", 2)) +
+                               SparseBlock(3000, std::string(10, 'b')) + SparseBlock(4096, "");
+    ASSERT_FALSE(Restore({{kStreamWindowsBackup, stream}}).Failed());
+    const std::string expected = Content();
+    ASSERT_EQ(expected.size(), 4096u);
+    ASSERT_EQ(unlink(item.c_str()), 0);
+
+    std::vector<Pieces> splits = {test_support::CutStream(kStreamWindowsBackup, stream, 1),
+                                  test_support::CutStream(kStreamWindowsBackup, stream, 3)};
+    for (size_t cut = 1; cut < stream.size(); ++cut)
+        splits.push_back(test_support::CutStream(kStreamWindowsBackup, stream, {cut}));
+    for (const Pieces& pieces : splits) {
+        SCOPED_TRACE(pieces[0].second.size());
+        ASSERT_FALSE(Restore(pieces).Failed());
+        EXPECT_TRUE(Content() == expected);
+        ASSERT_EQ(unlink(item.c_str()), 0);
+    }
+}
+
+TEST_F(PosixRestoreTest, APieceThatCannotBeReadFailsItsStream) {
+    // The second piece of the data stream fails on its first read.
+    class Source : public RestoreSource {
+    public:
+        si_file* NextChunk(uint8_t& kind) override {
+            kind = kStreamData;
+            if (++handed_out == 1) return test_support::MemoryFileWith("first");
+            if (handed_out > 2) return nullptr;
+            auto* file = new test_support::FaultyFile("second");
+            file->FailRead(1);
+            return file;
+        }
+        int handed_out = 0;
+    } source;
+    EXPECT_TRUE(ErrorIs(Restore(&source, nullptr, 0), {0x40001, 2257, "faulty_file", "Read", 1}));
+    EXPECT_EQ(source.handed_out, 2);
+    EXPECT_FALSE(ItemExists());
 }
 
 TEST_F(PosixRestoreTest, WindowsBackupStreamsSkipOtherRecords) {
@@ -345,7 +451,7 @@ TEST_F(PosixRestoreTest, CancelRemovesACreatedFileButNotADirectory) {
         bool directory_stays;
     };
     const Case cases[] = {
-        // Checks: the loop before each piece; the copy before each read and before each write.
+        // Checks: the loop before each stream; the copy before each read and before each write.
         {5,
          {{kStreamData, "abc"}, {kStreamData, "def"}},
          {0x4000F, 2209, kBackup, "DoRestore", 1139},
@@ -385,17 +491,123 @@ TEST_F(PosixRestoreTest, AnItemThatWasThereBeforeIsNeverRemoved) {
     EXPECT_EQ(Content(), "new");
 }
 
-// A times stream the system refuses (a write time before 1970 by about 292 million years) makes
-// the last metadata step fail, so the callback is asked.
-Pieces PiecesWithRefusedTimes() {
-    return {{kStreamData, "data"},
-            {kStreamTimes, Times(0x8000000000000000ull)},
-            {kStreamUnixEntry, UnixRecord(kEntryFile, 0, 0, S_IFREG | 0600)}};
+// Entries an attacker may plant under the item's name, aiming at a file of root's or at a
+// directory outside: the restore never writes, creates or changes anything through them, fails,
+// and leaves what was planted in place.
+TEST_F(PosixRestoreTest, NothingIsRestoredThroughAnEntryPlantedInTheItemsPlace) {
+    TempDir outside;
+    const std::string precious = outside.WriteFile("precious", "root's own");
+    ASSERT_EQ(chmod(precious.c_str(), 0600), 0);
+    const std::string missing = outside.Join("created-through-the-link");
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        Pieces pieces;
+    };
+    const Pieces file = {{kStreamData, "the attacker's"},
+                         {kStreamUnixEntry, UnixRecord(kEntryFile, 0, 0, S_IFREG | 06777)}};
+    const Pieces directory = {{kStreamAttributes, Attributes(0x10)},
+                              {kStreamUnixEntry, UnixRecord(kEntryDirectory, 0, 0, S_IFDIR | 0777)},
+                              {kStreamTimes, Times(1000)}};
+    const Case cases[] = {
+        {"link to a file", [&] { ASSERT_EQ(symlink(precious.c_str(), item.c_str()), 0); }, file},
+        {"dangling link", [&] { ASSERT_EQ(symlink(missing.c_str(), item.c_str()), 0); }, file},
+        {"FIFO", [&] { ASSERT_EQ(mkfifo(item.c_str(), 0666), 0); }, file},
+        {"directory", [&] { ASSERT_EQ(mkdir(item.c_str(), 0755), 0); }, file},
+        {"link to a directory as a directory",
+         [&] { ASSERT_EQ(symlink(outside.path().c_str(), item.c_str()), 0); }, directory},
+        {"file as a directory", [&] { tmp.WriteFile("item", "a file"); }, directory},
+    };
+    struct stat outside_before;
+    ASSERT_EQ(stat(outside.path().c_str(), &outside_before), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.plant();
+        struct stat planted;
+        ASSERT_TRUE(Stat(planted));
+        EXPECT_TRUE(Restore(c.pieces).Failed());
+        struct stat after;
+        ASSERT_TRUE(Stat(after));
+        EXPECT_EQ(after.st_ino, planted.st_ino);
+        EXPECT_EQ(after.st_mode, planted.st_mode);
+        EXPECT_EQ(test_support::ReadFileOrDie(precious), "root's own");
+        struct stat target;
+        ASSERT_EQ(stat(precious.c_str(), &target), 0);
+        EXPECT_EQ(target.st_mode & 07777, 0600u);
+        EXPECT_NE(access(missing.c_str(), F_OK), 0);
+        struct stat outside_after;
+        ASSERT_EQ(stat(outside.path().c_str(), &outside_after), 0);
+        EXPECT_EQ(outside_after.st_mode, outside_before.st_mode);
+        EXPECT_EQ(outside_after.st_mtim.tv_sec, outside_before.st_mtim.tv_sec);
+        if (S_ISDIR(planted.st_mode))
+            rmdir(item.c_str());
+        else
+            unlink(item.c_str());
+    }
+}
+
+TEST_F(PosixRestoreTest, AnExistingDirectoryIsUsedAsItIs) {
+    ASSERT_EQ(mkdir(item.c_str(), 0700), 0);
+    tmp.WriteFile("item/inside", "kept");
+    ASSERT_FALSE(Restore({{kStreamAttributes, Attributes(0x10)},
+                          {kStreamUnixEntry, UnixRecord(kEntryDirectory, 0, 0, S_IFDIR | 0751)}})
+                     .Failed());
+    struct stat data;
+    ASSERT_TRUE(Stat(data));
+    EXPECT_EQ(data.st_mode, S_IFDIR | 0751);
+    EXPECT_EQ(test_support::ReadFileOrDie(tmp.Join("item/inside")), "kept");
+}
+
+TEST_F(PosixRestoreTest, AnAttributeNameOfTheLongestLegalLengthRestores) {
+    const std::string name = "user." + std::string(250, 'n');
+    ASSERT_EQ(name.size(), 255u);
+    const Common::Error result =
+        Restore({{kStreamData, "x"}, {kStreamExtendedAttributes, XattrRecord(name, "v")}});
+    if (result.GetCode() == 0x4000Eu) GTEST_SKIP() << "no user attributes here";
+    ASSERT_FALSE(result.Failed());
+    char value[4] = {};
+    EXPECT_EQ(lgetxattr(item.c_str(), name.c_str(), value, sizeof value), 1);
+    EXPECT_STREQ(value, "v");
+}
+
+// An item that exists already as a directory the system will not let anyone change: creating
+// it succeeds ("already exists"), its times, owner and permissions are refused.
+class ImmutableItem {
+public:
+    explicit ImmutableItem(const std::string& path) : path_(path) {
+        if (mkdir(path.c_str(), 0755) == 0) set_ = SetFlag(true);
+    }
+    ~ImmutableItem() {
+        if (set_) SetFlag(false);
+        rmdir(path_.c_str());
+    }
+    bool set() const { return set_; }
+
+private:
+    bool SetFlag(bool on) const {
+        const int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        close(fd);
+        return ok;
+    }
+
+    std::string path_;
+    bool set_ = false;
+};
+
+Pieces DirectoryWithTimes() {
+    return {{kStreamAttributes, Attributes(0x10)},
+            {kStreamTimes, Times(1234567890123)},
+            {kStreamUnixEntry, UnixRecord(kEntryDirectory, 0, 0, S_IFDIR | 0700)}};
 }
 
 TEST_F(PosixRestoreTest, TheCallbackDecidesAboutAFailedSecurityStep) {
     struct Case {
-        int answer;
+        int answer;  // -1: no callback
         bool succeeds;
         std::vector<std::string> reports;
     };
@@ -404,32 +616,31 @@ TEST_F(PosixRestoreTest, TheCallbackDecidesAboutAFailedSecurityStep) {
         {0, false, {}},
         {1, false, {AssertReport("false", kBackup, 1180)}},
         {5, false, {}},
+        // Without a callback the answer is 2.
+        {-1, true, {}},
     };
+    ImmutableItem existing(item);
+    if (!existing.set()) GTEST_SKIP() << "no immutable directories here";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         AssertCapture capture;
         ScriptedCallback callback;
         callback.answer = c.answer;
-        const Common::Error result = Restore(PiecesWithRefusedTimes(), &callback);
+        const Common::Error result =
+            Restore(DirectoryWithTimes(), c.answer < 0 ? nullptr : &callback);
         EXPECT_EQ(result.Failed(), !c.succeeds);
         if (!c.succeeds) {
+            // The first refused step, the times.
             EXPECT_EQ(result.GetCode(), 0x40003u);
         }
-        // An accepted item stays; a refused one is removed.
-        EXPECT_EQ(ItemExists(), c.succeeds);
         EXPECT_EQ(capture.Reports(), c.reports);
+        if (c.answer < 0) continue;
         ASSERT_EQ(callback.asked_errors.size(), 1u);
         EXPECT_TRUE(ErrorIs(callback.asked_errors[0],
                             {0x40023, 2265, kBackup, "Ask4SecurityWriting", 918}));
         EXPECT_EQ(callback.asked_errors[0].GetHead()->next->code, 0x40003u);
         EXPECT_EQ(callback.asked_paths[0], test_support::WidenPath(tmp.path() + "/item"));
-        unlink(item.c_str());
     }
-}
-
-TEST_F(PosixRestoreTest, WithoutACallbackAFailedSecurityStepIsAccepted) {
-    EXPECT_FALSE(Restore(PiecesWithRefusedTimes()).Failed());
-    EXPECT_EQ(Content(), "data");
 }
 
 }  // namespace

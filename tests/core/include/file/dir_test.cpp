@@ -114,7 +114,7 @@ TEST(DirInterfaceTest, VolumeLabelIsEmptiedOnlyWhenThereIsRoom) {
     EXPECT_EQ(label[0], u'x');
     EXPECT_TRUE(
         ErrorIs(dir.error, {kFileErrorNotSupported, 2275, "core/file/dir", "GetVolumeLabel", 35}));
-    dir.TakeError();
+    (void)dir.TakeError();
     dir.GetVolumeLabel(label, 2);
     EXPECT_EQ(label[0], 0);
     EXPECT_EQ(label[1], u'y');

@@ -63,7 +63,7 @@ TEST(FileInterfaceTest, InlineReadTurnsAShortReadIntoEndOfFile) {
     EXPECT_TRUE(ErrorIs(file->error, {kFileErrorEndOfFile, 2226, kHeader, "Read", 27}));
 
     // The slot itself accepts the short count.
-    file->TakeError();
+    (void)file->TakeError();
     file->Seek(2);
     uint64_t read = 99;
     file->Read(buffer, 8, read);
@@ -88,7 +88,7 @@ TEST(FileInterfaceTest, InlineWriteReportsAFullDiskAndKeepsWhatFitted) {
     EXPECT_TRUE(ErrorIs(sink.error, {kFileErrorDiskFull, 2221, kHeader, "Write", 41}));
     // The sticky error stops the next write.
     EXPECT_FALSE(Write(sink, "", 0));
-    sink.TakeError();
+    (void)sink.TakeError();
     EXPECT_TRUE(Write(sink, "", 0));
 }
 

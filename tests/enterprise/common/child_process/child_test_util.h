@@ -4,9 +4,6 @@
 #include <dirent.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 
 #include "core/common/error.h"
@@ -38,18 +35,6 @@ inline int PosixCause(const Common::Error& error) {
     const Common::ErrorInfo* cause = error.GetHead() ? error.GetHead()->next : nullptr;
     if (cause == nullptr || cause->code != Common::kPosixErrorCode) return -1;
     return static_cast<int>(cause->size);
-}
-
-// Descriptor number -> what it is, from a report of the helper's "fdlist:".
-inline std::map<int, std::string> ReadDescriptorReport(const std::string& path) {
-    std::map<int, std::string> fds;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        const size_t colon = line.find(':');
-        fds[std::stoi(line.substr(0, colon))] = line.substr(colon + 1);
-    }
-    return fds;
 }
 
 inline int CountOpenDescriptors() {

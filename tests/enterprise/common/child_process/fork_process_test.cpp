@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "tests/enterprise/common/child_process/child_test_util.h"
 #include "tests/support/error_expect.h"
 #include "tests/support/fake_programs.h"
+#include "tests/support/inherited_descriptors.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 
@@ -54,6 +56,16 @@ std::string ReadAll(int descriptor) {
     char buffer[4096];
     ssize_t n;
     while ((n = read(descriptor, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+    return text;
+}
+
+// Starts the context's child, whose standard output is a pipe, and reads it to its end.
+std::string OutputOf(ForkContext& context) {
+    const int pid = ForkProcess(context);
+    const int output = context.TakeParentEnd(1);
+    std::string text = ReadAll(output);
+    close(output);
+    waitpid(pid, nullptr, 0);
     return text;
 }
 
@@ -138,7 +150,7 @@ TEST(ForkProcessTest, StandardHandlesAreSetUpAsAskedAndNothingElseIsInherited) {
         }
         if (c.merge) context.SetMerge();
         EXPECT_EQ(RunToEnd(context), 0);
-        const auto fds = child_test::ReadDescriptorReport(report);
+        const auto fds = test_support::ReadDescriptorReport(report);
         ASSERT_EQ(fds.size(), 3u) << "only the standard handles are open";
         for (int handle = 0; handle < 3; ++handle) {
             const std::string& what = fds.at(handle);
@@ -189,6 +201,48 @@ TEST(ForkProcessTest, OutputFilesAreTruncatedOrCreatedWith0644) {
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
+TEST(ForkProcessTest, AnOutputFileIsNeverWrittenThroughALinkInItsPlace) {
+    test_support::TempDir temp;
+    const std::string precious = temp.WriteFile("precious", "root's own");
+    const std::string planted = temp.Join("output");
+    ASSERT_EQ(symlink(precious.c_str(), planted.c_str()), 0);
+    for (int handle : {1, 2}) {
+        SCOPED_TRACE(handle);
+        ForkContext context(Helper({"out:written", "err:written"}), {}, {});
+        context.SetPath(handle, MakeStringPair(Wide(planted)));
+        try {
+            ForkProcess(context);
+            ADD_FAILURE() << "started";
+        } catch (const Common::Error& error) {
+            EXPECT_EQ(NarrowParameter(error, "libcCall"), "open");
+            EXPECT_EQ(WideParameter(error, "file"), Wide(planted));
+            EXPECT_EQ(PosixCause(error), ELOOP);
+        }
+        EXPECT_EQ(test_support::ReadFileOrDie(precious), "root's own");
+    }
+    // Reading goes on through a link: the child only reads what the installer names.
+    ForkContext context(Helper({"cat"}), {}, {});
+    context.SetPath(0, MakeStringPair(Wide(planted)));
+    context.SetPipe(1);
+    EXPECT_EQ(OutputOf(context), "root's own");
+}
+
+TEST(ForkProcessTest, TheInstallersPipeEndsAreCloseOnExec) {
+    const auto before = test_support::InheritedDescriptors();
+    ForkContext context(Helper({"cat"}), {}, {});
+    for (int handle = 0; handle < 3; ++handle) context.SetPipe(handle);
+    const int pid = ForkProcess(context);
+    // Another launch while these ends are held must not inherit any of them.
+    EXPECT_EQ(test_support::NewDescriptors(before, test_support::InheritedDescriptors()),
+              (std::map<int, std::string>{}));
+    close(context.TakeParentEnd(0));
+    const int output = context.TakeParentEnd(1);
+    EXPECT_EQ(ReadAll(output), "");
+    close(output);
+    close(context.TakeParentEnd(2));
+    EXPECT_EQ(waitpid(pid, nullptr, 0), pid);
+}
+
 TEST(ForkProcessTest, TheProgramStartsWithNoSignalBlocked) {
     sigset_t blocked, previous;
     sigemptyset(&blocked);
@@ -220,15 +274,25 @@ TEST(ForkProcessTest, EnvironmentEntriesAreSetOnTopAndTheirPathIsSearched) {
     }
     ForkContext context(Arguments({"only-here", "x"}), {}, environment);
     context.SetPipe(1);
-    const int pid = ForkProcess(context);
-    const int output = context.TakeParentEnd(1);
-    EXPECT_EQ(ReadAll(output), "VELTRAN_TEST_INHERITED=kept\nVELTRAN_TEST_ADDED=new value\n");
-    close(output);
-    waitpid(pid, nullptr, 0);
+    EXPECT_EQ(OutputOf(context), "VELTRAN_TEST_INHERITED=kept\nVELTRAN_TEST_ADDED=new value\n");
     unsetenv("VELTRAN_TEST_INHERITED");
     unsetenv("VELTRAN_TEST_ADDED");
     ASSERT_EQ(folder.Calls("only-here").size(), 1u);
     EXPECT_EQ(folder.Calls("only-here")[0][0], folder.path() + "/only-here");
+}
+
+TEST(ForkProcessTest, TheErrorReportFileNeverReachesAChild) {
+    const char kName[] = "VELTRAN_ERROR_REPORT_FILE";
+    for (const bool installer_has_it : {true, false}) {
+        SCOPED_TRACE(installer_has_it);
+        if (installer_has_it) setenv(kName, "/tmp/installer-report", 1);
+        Environment environment;
+        environment[kName] = {MakeStringPair(Wide(kName)), MakeStringPair(u"/tmp/asked-for")};
+        ForkContext context(Helper({std::string("env:") + kName}), {}, environment);
+        context.SetPipe(1);
+        EXPECT_EQ(OutputOf(context), std::string(kName) + " unset\n");
+        unsetenv(kName);
+    }
 }
 
 TEST(ForkProcessTest, AnEnvironmentNameThatCannotBeSetFailsBeforeAnythingStarts) {

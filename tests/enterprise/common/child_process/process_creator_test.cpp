@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "enterprise/common/child_process/child_process_errors.h"
 #include "tests/enterprise/common/child_process/child_test_util.h"
 #include "tests/support/error_expect.h"
+#include "tests/support/inherited_descriptors.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/recording_sink.h"
 #include "tests/support/temp_dir.h"
@@ -63,7 +65,7 @@ TEST(ProcessCreatorTest, RunsTheArgumentVectorWithHandlesAsConstructed) {
     EXPECT_GT(child->GetPid(), 0);
     EXPECT_EQ(child->Wait(), 0);
     EXPECT_EQ(child->GetPid(), -1);
-    const auto fds = child_test::ReadDescriptorReport(report);
+    const auto fds = test_support::ReadDescriptorReport(report);
     EXPECT_EQ(fds.at(0), "/dev/null");
     for (int handle : {1, 2}) {
         char own[4096];
@@ -267,6 +269,21 @@ TEST(ProcessCreatorTest, TheInputPipeFeedsTheChildAndItsEndGivesEndOfFile) {
     input.reset();
     EXPECT_EQ(child->Wait(), 0);
     EXPECT_EQ(out->data, "fed|done");
+}
+
+TEST(ProcessCreatorTest, ThePipesOfARunningChildAreCloseOnExec) {
+    const auto before = test_support::InheritedDescriptors();
+    auto out = std::make_shared<RecordingSink>();
+    auto err = std::make_shared<RecordingSink>();
+    LaunchParameters parameters = HelperLaunch({"cat"});
+    parameters.standard_input.mode = StdHandle::Pipe;
+    parameters.standard_output = StdHandle::FromSink(out);
+    parameters.standard_error = StdHandle::FromSink(err);
+    auto child = CreateProcess(parameters);
+    EXPECT_EQ(test_support::NewDescriptors(before, test_support::InheritedDescriptors()),
+              (std::map<int, std::string>{}));
+    child->GetInput().reset();
+    EXPECT_EQ(child->Wait(), 0);
 }
 
 TEST(ProcessCreatorTest, WritingToAChildThatHasEndedLeavesTheInstallerRunning) {
