@@ -72,8 +72,9 @@ struct EntryStatusRequest : IoctlRequest {
 constexpr uint64_t kIoctlSyncDir = MakeIoctlCode('S', 'Y', 'N', 'C');
 
 // "OPCR": opens the named file for reading and writing, creating it with `mode` (less the umask)
-// when it is missing. It never truncates, never follows a symbolic link and takes no lock, so
-// that creating a missing file cannot destroy one that another process put there meanwhile.
+// when it is missing. It never truncates, opens only a regular file (no symbolic link) and takes
+// no lock, so that creating a missing file cannot destroy one that another process put there
+// meanwhile.
 // `file` receives the new file, owned by the caller; null on failure.
 constexpr uint64_t kIoctlOpenOrCreate = MakeIoctlCode('O', 'P', 'C', 'R');
 struct OpenOrCreateRequest : IoctlRequest {

@@ -150,7 +150,8 @@ uint32_t posix_dir::OpenOrCreate(OpenOrCreateRequest* request) {
     request->file = nullptr;
     std::string path;
     if (!PathToOpen(request->name, path)) return 0;
-    request->file = Open(path, O_RDWR | O_CREAT | O_NOFOLLOW, true, request->mode);
+    request->file = Open(path, O_RDWR | O_CREAT, true, request->mode,
+                         [](const struct stat& data) { return S_ISREG(data.st_mode); });
     return 0;
 }
 

@@ -96,7 +96,9 @@ TEST_F(FileSaveTest, TheFileKeepsItsModeAndOwnerAndANewOneGetsTheDefault) {
     WriteGlobal();
     ASSERT_EQ(chmod(GlobalPath().c_str(), 0604), 0);
     const bool root = geteuid() == 0;
-    if (root) ASSERT_EQ(chown(GlobalPath().c_str(), 4321, 8765), 0);
+    if (root) {
+        ASSERT_EQ(chown(GlobalPath().c_str(), 4321, 8765), 0);
+    }
     Set(*OpenGlobal(), u"v", RegistryValue(uint32_t{1}));
     EXPECT_FALSE(saves_->GetError().Failed());
     struct stat data;
@@ -215,7 +217,9 @@ TEST_F(FileSaveTest, FilesThatCannotBeReadLockedOrParsedAtSaveTimeKeepTheirBytes
     ASSERT_EQ(chmod(system_.path().c_str(), 0777), 0);
     for (const Case& c : kCases) {
         WriteGlobal();
-        if (geteuid() == 0) ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        }
         EXPECT_EQ(SaveInChild(c.as_nobody, c.before), static_cast<int>(c.code & 0xFF)) << c.what;
         if (c.kept.empty()) {
             struct stat data;

@@ -37,7 +37,9 @@ inline std::unique_ptr<Common::RegKey> OpenMachineMount(
     std::unique_ptr<Common::RegKey> mount;
     EXPECT_FALSE(
         Common::RegistryOpenRootKey(Common::HKEY_LOCAL_MACHINE, root, std::move(saves)).Failed());
-    if (root != nullptr) EXPECT_FALSE(root->OpenSubkey(u"Software\\Veltran", mount).Failed());
+    if (root != nullptr) {
+        EXPECT_FALSE(root->OpenSubkey(u"Software\\Veltran", mount).Failed());
+    }
     return mount;
 }
 
