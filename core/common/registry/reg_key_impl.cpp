@@ -109,13 +109,10 @@ public:
     }
 
     Error OpenValue(const char16_t* name, std::unique_ptr<RegValue>& value) override {
-        const std::u16string text = NameText(name);
-        std::unique_ptr<NodeIterator> entry = FindEntry(node_, VALUE, text);
-        if (entry == nullptr)
-            return MakeRegistryError(kRegistryErrorValueNotFound, RegistryErrorName::Value, text,
-                                     COMMON_ERROR_SITE(kSource, "OpenValue", 115));
+        std::unique_ptr<NodeIterator> entry;
         std::shared_ptr<Node> child;
-        Error error = GetNode(*entry, child);
+        Error error = FindNode(VALUE, NameText(name), COMMON_ERROR_SITE(kSource, "OpenValue", 115),
+                               entry, child);
         if (error.Failed()) return error;
         value = MakeRegValue(std::move(child));
         return Error();
@@ -125,12 +122,10 @@ public:
         // The key's lock first, then the value's, as every other operation takes them.
         const ScopedLock<Mutex> key_lock(node_->GetLock());
         const std::u16string text = NameText(name);
-        std::unique_ptr<NodeIterator> entry = FindEntry(node_, VALUE, text);
-        if (entry == nullptr)
-            return MakeRegistryError(kRegistryErrorValueNotFound, RegistryErrorName::Value, text,
-                                     COMMON_ERROR_SITE(kSource, "DeleteValue", 128));
+        std::unique_ptr<NodeIterator> entry;
         std::shared_ptr<Node> child;
-        Error error = GetNode(*entry, child);
+        Error error =
+            FindNode(VALUE, text, COMMON_ERROR_SITE(kSource, "DeleteValue", 128), entry, child);
         if (error.Failed()) return error;
         // The value's lock is held while the key deletes it.
         const std::unique_ptr<LockedProps> props = OpenLockedProps(child);
@@ -157,30 +152,43 @@ public:
     }
 
     Error OpenSubkey(const char16_t* path, std::unique_ptr<RegKey>& key) override {
-        const std::u16string text = NameText(path);
-        std::unique_ptr<NodeIterator> entry = FindEntry(node_, KEY, text);
-        if (entry == nullptr)
-            return MakeRegistryError(kRegistryErrorSubkeyNotFound, RegistryErrorName::Key, text,
-                                     COMMON_ERROR_SITE(kSource, "OpenSubkey", 160));
+        std::unique_ptr<NodeIterator> entry;
         std::shared_ptr<Node> child;
-        Error error = GetNode(*entry, child);
+        Error error = FindNode(KEY, NameText(path), COMMON_ERROR_SITE(kSource, "OpenSubkey", 160),
+                               entry, child);
         if (error.Failed()) return error;
         key = MakeRegKey(std::move(child));
         return Error();
     }
 
     Error DeleteSubkey(const char16_t* path) override {
-        const std::u16string text = NameText(path);
-        std::unique_ptr<NodeIterator> entry = FindEntry(node_, KEY, text);
-        if (entry == nullptr)
-            return MakeRegistryError(kRegistryErrorSubkeyNotFound, RegistryErrorName::Key, text,
-                                     COMMON_ERROR_SITE(kSource, "DeleteSubkey", 172));
-        return Delete(*entry);
+        std::unique_ptr<NodeIterator> entry;
+        Error error =
+            Find(KEY, NameText(path), COMMON_ERROR_SITE(kSource, "DeleteSubkey", 172), entry);
+        return error.Failed() ? error : Delete(*entry);
     }
 
     Error DeleteSubkeyTree(const char16_t* path) override { return DeleteSubkey(path); }
 
 private:
+    // The entry of that sort at `path`, or the error of a missing one, which names the path as
+    // the caller passed it.
+    Error Find(Sort sort, const std::u16string& path, const ErrorSite& missing,
+               std::unique_ptr<NodeIterator>& entry) {
+        entry = FindEntry(node_, sort, path);
+        if (entry != nullptr) return Error();
+        return sort == VALUE ? MakeRegistryError(kRegistryErrorValueNotFound,
+                                                 RegistryErrorName::Value, path, missing)
+                             : MakeRegistryError(kRegistryErrorSubkeyNotFound,
+                                                 RegistryErrorName::Key, path, missing);
+    }
+    // The same, and the entry's node.
+    Error FindNode(Sort sort, const std::u16string& path, const ErrorSite& missing,
+                   std::unique_ptr<NodeIterator>& entry, std::shared_ptr<Node>& child) {
+        Error error = Find(sort, path, missing, entry);
+        return error.Failed() ? error : GetNode(*entry, child);
+    }
+
     const std::shared_ptr<Node> node_;
 };
 

@@ -27,30 +27,13 @@ using Clock = std::chrono::steady_clock;
 // `content` in its place (or, with an empty content, removes it) and exits, which releases the
 // lock of the old file. Returns once the lock is held.
 pid_t ReplaceUnderLockInChild(const std::string& path, const std::string& content, int hold_ms) {
-    int ready[2];
-    if (pipe(ready) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(path.c_str(), O_RDWR);
-        struct flock lock = {};
-        lock.l_type = F_WRLCK;
-        lock.l_whence = SEEK_SET;
-        lock.l_len = 1;
-        if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0) _exit(1);
-        if (write(ready[1], "x", 1) != 1) _exit(1);
-        usleep(static_cast<useconds_t>(hold_ms) * 1000);
-        if (content.empty()) _exit(unlink(path.c_str()) == 0 ? 0 : 1);
+    return test_support::HoldRecordLockInChild(path, 0, 1, hold_ms, [&] {
+        if (content.empty()) return unlink(path.c_str()) == 0;
         const std::string temp = path + ".new";
         const int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || write(out, content.data(), content.size()) != ssize_t(content.size()))
-            _exit(1);
-        _exit(rename(temp.c_str(), path.c_str()) == 0 ? 0 : 1);
-    }
-    close(ready[1]);
-    char byte;
-    const bool held = pid > 0 && read(ready[0], &byte, 1) == 1;
-    close(ready[0]);
-    return held ? pid : -1;
+        return out >= 0 && write(out, content.data(), content.size()) == ssize_t(content.size()) &&
+               rename(temp.c_str(), path.c_str()) == 0;
+    });
 }
 
 std::unique_ptr<FileAccessor> Accessor(const test_support::TempDir& dir,

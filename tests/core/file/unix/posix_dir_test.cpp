@@ -565,6 +565,11 @@ TEST_F(PosixDirTest, OpenOrCreateNeverTruncatesNorFollowsLinks) {
     EXPECT_EQ(request.file, nullptr);
     EXPECT_TRUE(ErrorIs(dir->error, {0x40007, 2251, kSource, "Open", 679}));
     EXPECT_EQ(test_support::ReadFileOrDie(tmp.Join("target")), "secret");
+    ASSERT_EQ(mkfifo(tmp.Join("fifo").c_str(), 0600), 0);
+    request.name = u"fifo";
+    dir->IOCTL(&request);
+    EXPECT_EQ(request.file, nullptr);
+    EXPECT_TRUE(ErrorIs(dir->error, {0x40007, 2251, kSource, "Open", 690}));
 }
 
 TEST_F(PosixDirTest, DriveSize) {
