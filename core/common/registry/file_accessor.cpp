@@ -13,6 +13,16 @@ constexpr uint32_t kNewFileMode = 0644;
 
 enum class Identity { Same, Replaced, Missing };
 
+Error EntryStatus(rio_dir& dir, const std::u16string& name, FileStatus& status) {
+    EntryStatusRequest entry{};
+    entry.code = kIoctlGetFileStatus;
+    entry.name = name.c_str();
+    dir.IOCTL(&entry);
+    Error error = dir.TakeError();
+    if (!error.Failed()) status = entry.status;
+    return error;
+}
+
 // Whether `file` is still the entry `name` of `dir`. Objects that cannot tell (no POSIX file
 // or directory) count as the same.
 Error CheckIdentity(rio_dir& dir, const std::u16string& name, file_object& file,
@@ -24,18 +34,15 @@ Error CheckIdentity(rio_dir& dir, const std::u16string& name, file_object& file,
     Error error = file.TakeError();
     if (error.GetCode() == kFileErrorNotSupported) return Error();
     if (error.Failed()) return error;
-    EntryStatusRequest entry{};
-    entry.code = kIoctlGetFileStatus;
-    entry.name = name.c_str();
-    dir.IOCTL(&entry);
-    error = dir.TakeError();
+    FileStatus entry;
+    error = EntryStatus(dir, name, entry);
     if (error.GetCode() == kFileErrorNotFound) {
         identity = Identity::Missing;
         return Error();
     }
     if (error.GetCode() == kFileErrorNotSupported) return Error();
     if (error.Failed()) return error;
-    if (entry.status.device != opened.status.device || entry.status.inode != opened.status.inode)
+    if (entry.device != opened.status.device || entry.inode != opened.status.inode)
         identity = Identity::Replaced;
     return Error();
 }
@@ -156,6 +163,8 @@ public:
             return dir_->TakeError();
         }
     }
+
+    Error GetStatus(FileStatus& status) override { return EntryStatus(*dir_, file_name_, status); }
 
 private:
     // Opens `name` for reading and writing, creating it when missing, without truncating it.

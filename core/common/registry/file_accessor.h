@@ -15,10 +15,9 @@
 
 #include "core/common/error.h"
 #include "core/common/noncopyable.h"
+#include "core/file/unix/posix_file.h"
 
-class ri_file;
 class rio_dir;
-class rio_file;
 
 namespace Common::Registry {
 
@@ -43,6 +42,9 @@ public:
     virtual Error ReplaceWithTemp() = 0;
     // Removes the file while holding its exclusive lock. A missing file is no failure.
     virtual Error Remove() = 0;
+    // The status of the file at the name, without a lock: 0x40011 when there is none, 0x4000E
+    // where files cannot tell.
+    virtual Error GetStatus(FileStatus& status) = 0;
 };
 
 // An accessor for the file `file_name` (a bare name) of the directory `dir`.

@@ -87,9 +87,20 @@ std::unique_ptr<LoadedFile> KeepLoadedFile(std::unique_ptr<ri_file> file) {
 
 Error SaveRegistryFile(const std::u16string& name, FileAccessor& accessor, const XmlTag* original,
                        XmlTag& current, const LoadedFile* loaded) {
+    // A save by another writer since the load shows before the lock is taken: the document as
+    // loaded is read again first then, so that whoever waits for the lock waits less.
+    XmlDocument reloaded;
+    FileStatus at_name;
+    Error error;
+    if (original == nullptr && loaded != nullptr && !accessor.GetStatus(at_name).Failed() &&
+        !SameContent(at_name, loaded->status)) {
+        error = ReadLoaded(*loaded, reloaded);
+        if (error.Failed()) return error;
+    }
+
     // Held from before the disk copy is read until after the rename.
     std::unique_ptr<rio_file> file;
-    Error error = accessor.OpenForUpdate(file);
+    error = accessor.OpenForUpdate(file);
     if (error.Failed()) return error;
 
     std::unique_ptr<MemoryFile> rendered(CreateMemoryFile());
@@ -102,14 +113,13 @@ Error SaveRegistryFile(const std::u16string& name, FileAccessor& accessor, const
                                SameContent(status, loaded->status) &&
                                status.change_ns == loaded->status.change_ns;
         XmlDocument on_disk;
-        XmlDocument reloaded;
         if (unchanged) {
             original = nullptr;
         } else {
             error = ReadOnDisk(*file, on_disk);
             if (error.Failed()) return error;
             if (original == nullptr && loaded != nullptr) {
-                error = ReadLoaded(*loaded, reloaded);
+                if (reloaded == nullptr) error = ReadLoaded(*loaded, reloaded);
                 if (error.Failed()) return error;
                 original = reloaded.get();
             }

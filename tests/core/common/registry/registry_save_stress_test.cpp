@@ -30,6 +30,14 @@ using registry_test::U;
 
 constexpr char16_t kGlobal[] = u"Software\\Veltran\\Global";
 
+// The sanitizers make every save several times slower: under them a quarter of the saves run,
+// which still contend for one file all the time.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kShare = 4;
+#else
+constexpr int kShare = 1;
+#endif
+
 // Temporary directories of the test go to /dev/shm when it is there.
 class MemoryTempDir {
 public:
@@ -58,7 +66,7 @@ int Wait(pid_t pid) {
 
 TEST_F(RegistrySaveStressTest, EightProcessesSettingValuesAtOnceLoseNone) {
     constexpr int kProcesses = 8;
-    constexpr int kValues = 200;
+    constexpr int kValues = 200 / kShare;
     std::vector<pid_t> children;
     const auto start = std::chrono::steady_clock::now();
     for (int p = 0; p < kProcesses; ++p) {
@@ -120,7 +128,7 @@ int Generation(const std::string& path) {
 }
 
 TEST_F(RegistrySaveStressTest, ASaverKilledAtAnyMomentLeavesTheOldOrTheNewFile) {
-    constexpr int kSaves = 200;
+    constexpr int kSaves = 200 / kShare;
     // Some bulk, so that writing the file takes a while.
     {
         std::unique_ptr<RegKey> mount = registry_test::OpenMachineMount();
