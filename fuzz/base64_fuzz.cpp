@@ -1,5 +1,6 @@
-// Base64 decoding of arbitrary UTF-16 text (the registry's binary values), in both modes, and
-// the encode-decode round trip of arbitrary bytes.
+// Base64 decoding of arbitrary UTF-16 text (the registry's binary values) and of arbitrary
+// narrow text (the installer's injected data), in both modes, and the encode-decode round trip
+// of arbitrary bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Common::Base64Decode(decoded.get(), text.data(), text.data() + text.size(),
                                  Common::kBase64StandardDecodeTable, strict);
         if (end != nullptr && (end < decoded.get() || end > decoded.get() + room)) std::abort();
+    }
+    const char* narrow = reinterpret_cast<const char*>(data);
+    const size_t narrow_room = (size + 3) / 4 * 3;
+    const std::unique_ptr<uint8_t[]> narrow_decoded(new uint8_t[narrow_room]);
+    for (bool strict : {true, false}) {
+        const uint8_t* end = Common::Base64Decode(narrow_decoded.get(), narrow, narrow + size,
+                                                  Common::kBase64StandardDecodeTable, strict);
+        if (end != nullptr &&
+            (end < narrow_decoded.get() || end > narrow_decoded.get() + narrow_room))
+            std::abort();
     }
 
     std::vector<char16_t> encoded((size + 2) / 3 * 4 + 1);

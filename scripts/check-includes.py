@@ -57,6 +57,12 @@ LIBRARIES = {
         ["linux_install/driver"],
         ["core", "textfmt", "registry", "por", "engine", "registration"],
     ),
+    # The driver's services that need nothing else of the driver; the engine's and the
+    # registration's tests link them with the test library that supplies the others.
+    "driver_services": (
+        ["linux_install/driver/services"],
+        ["core", "textfmt", "registry", "engine", "driver"],
+    ),
 }
 
 # Upward includes, each named: (library that includes, header of a higher library). The driver
@@ -64,6 +70,9 @@ LIBRARIES = {
 # here one by one as they are added.
 SEAMS = [
     ("core", "processor/string.h"),  # header-only string type the core's error texts use
+    ("engine", "linux_install/driver/engine_services.h"),
+    ("registration", "linux_install/driver/engine_services.h"),
+    ("registration", "linux_install/driver/registration_services.h"),
 ]
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp", ".inc")

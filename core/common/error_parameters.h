@@ -1,6 +1,7 @@
-// Record kinds with named text parameters: a message record whose text references are followed
-// by one reference per parameter, each placed by the rule of the message kind (kept by pointer
-// when it lies in the active catalog, copied behind the record otherwise).
+// Record kinds with named parameters: a message record whose text references are followed
+// by one reference per text parameter, each placed by the rule of the message kind (kept by
+// pointer when it lies in the active catalog, copied behind the record otherwise), and then by
+// the 64-bit values of its integer parameters.
 #pragma once
 
 #include <cstddef>
@@ -16,16 +17,24 @@ struct ErrorParameter {
     bool wide;  // UTF-16 (GetWideParameter) or narrow (GetNarrowParameter)
 };
 
-// A kind is a static table of its parameters in record order and the list of their names that
-// GetParameterNames answers ("a,b,$module").
+// A kind is a static table of its text parameters in record order, the list of all its names
+// that GetParameterNames answers ("a,b,$module"), and the names of its integer parameters.
 struct ErrorParameterKind {
     const ErrorParameter* parameters;
     size_t count;
     const char* names;
+    const char* const* integers = nullptr;
+    size_t integer_count = 0;
 };
 
 // The message text of such a record (reference slot 0).
 void GetParameterRecordText(const ErrorInfo* record, std::u16string& text);
+
+// Integer parameter `index` of a record whose references are `reference_count` slots.
+uint64_t GetIntegerParameterValue(const ErrorInfo* record, size_t reference_count, size_t index);
+
+// Kinds have at most kMaxErrorParameters text and kMaxErrorParameters integer parameters.
+constexpr size_t kMaxErrorParameters = 7;
 
 // The operations table of a kind; instantiate with a kind of static storage duration.
 template <const ErrorParameterKind& Kind>
@@ -48,30 +57,48 @@ struct ErrorParameterOps {
         return slot == 0 ? nullptr
                          : static_cast<const char16_t*>(GetErrorInfoReference(record, slot));
     }
+    static uint64_t Integer(const ErrorInfo* record, const char* name) {
+        for (size_t i = 0; i < Kind.integer_count && i < kMaxErrorParameters; ++i) {
+            if (std::strcmp(Kind.integers[i], name) == 0)
+                return GetIntegerParameterValue(record, ReferenceCount(), i);
+        }
+        return 0;
+    }
     static const char* Names(const ErrorInfo*) { return Kind.names; }
+    static constexpr size_t ReferenceCount() {
+        return 1 + (Kind.count < kMaxErrorParameters ? Kind.count : kMaxErrorParameters);
+    }
 
     static constexpr ErrorInfoOps kOps = {FreeErrorInfoBytes,
                                           CloneErrorInfoBytes,
                                           GetParameterRecordText,
-                                          ErrorInfoNoIntParameter,
+                                          Integer,
                                           Narrow,
                                           Wide,
                                           Names};
 };
 
-// A new error of a parameter kind: `values` are the parameters in the kind's order; a null or
-// missing value is stored as absent. Kinds have at most kMaxErrorParameters parameters. Code 0
-// gives the empty error; memory exhaustion gives the out-of-memory record.
-constexpr size_t kMaxErrorParameters = 7;
+// A new error of a parameter kind: `values` are the text parameters in the kind's order (a null
+// or missing value is stored as absent), `integers` the integer parameters in the kind's order
+// (a missing one is 0). Code 0 gives the empty error; memory exhaustion gives the out-of-memory
+// record.
 Error MakeParameterError(uint32_t code, const ErrorInfoOps* ops, const ErrorParameterKind& kind,
                          const char16_t* message, std::initializer_list<const void*> values,
-                         const ErrorSite& site) noexcept;
+                         std::initializer_list<uint64_t> integers, const ErrorSite& site) noexcept;
+
+template <const ErrorParameterKind& Kind>
+Error MakeParameterError(uint32_t code, const char16_t* message,
+                         std::initializer_list<const void*> values,
+                         std::initializer_list<uint64_t> integers, const ErrorSite& site) noexcept {
+    return MakeParameterError(code, &ErrorParameterOps<Kind>::kOps, Kind, message, values, integers,
+                              site);
+}
 
 template <const ErrorParameterKind& Kind>
 Error MakeParameterError(uint32_t code, const char16_t* message,
                          std::initializer_list<const void*> values,
                          const ErrorSite& site) noexcept {
-    return MakeParameterError(code, &ErrorParameterOps<Kind>::kOps, Kind, message, values, site);
+    return MakeParameterError<Kind>(code, message, values, {}, site);
 }
 
 }  // namespace Common

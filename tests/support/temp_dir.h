@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -23,5 +24,9 @@ private:
 };
 
 std::string ReadFileOrDie(const std::string& path);
+
+// The names of the entries of a directory ("." and ".." left out), sorted; empty when it
+// cannot be read.
+std::vector<std::string> ListDirectory(const std::string& path);
 
 }  // namespace test_support

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/common/module_path.h"
+#include "core/common/resource/resource_archive_detail.h"
 #include "core/common/resource/resource_file_handle.h"
 #include "core/file/unix/posix_dir_detail.h"
 #include "core/file/zipfile.h"
@@ -86,5 +87,14 @@ si_dir* GetResourceDir() {
     if (!g_exit_step_registered.exchange(true)) std::atexit(CloseResourceRoot);
     return opened;
 }
+
+namespace detail {
+
+void SetResourceDirForTesting(si_dir* archive) {
+    ResourceDirClose(g_resource_root.exchange(archive, std::memory_order_acq_rel));
+    if (!g_exit_step_registered.exchange(true)) std::atexit(CloseResourceRoot);
+}
+
+}  // namespace detail
 
 }  // namespace Common

@@ -1,5 +1,7 @@
 #include "enterprise/common/strings/base64.h"
 
+#include <type_traits>
+
 namespace Common {
 
 namespace {
@@ -8,14 +10,16 @@ constexpr uint8_t E = kBase64Invalid;
 constexpr uint8_t S = kBase64Skipped;
 constexpr uint8_t P = kBase64Padding;
 
-// The table entry of a unit; units above 127 are invalid.
-uint8_t Entry(const uint8_t table[128], char16_t unit) {
-    return unit > 127 ? kBase64Invalid : table[unit];
+// The table entry of a unit; units above 127 are invalid (a narrow unit counts as unsigned).
+template <typename Char>
+uint8_t Entry(const uint8_t table[128], Char unit) {
+    const auto value = static_cast<std::make_unsigned_t<Char>>(unit);
+    return value > 127 ? kBase64Invalid : table[value];
 }
 
 // Skips the skipped units from `text` on; returns the first other one, or text_end.
-const char16_t* SkipSkipped(const char16_t* text, const char16_t* text_end,
-                            const uint8_t table[128]) {
+template <typename Char>
+const Char* SkipSkipped(const Char* text, const Char* text_end, const uint8_t table[128]) {
     while (text != text_end && Entry(table, *text) == kBase64Skipped) ++text;
     return text;
 }
@@ -49,7 +53,8 @@ const uint8_t kBase64StandardDecodeTable[128] = {
 };
 // clang-format on
 
-uint8_t* Base64Decode(uint8_t* out, const char16_t* text, const char16_t* text_end,
+template <typename Char>
+uint8_t* Base64Decode(uint8_t* out, const Char* text, const Char* text_end,
                       const uint8_t table[128], bool strict) {
     uint32_t group = 0;  // the values of the current group, 6 bits each
     int count = 0;
@@ -72,7 +77,7 @@ uint8_t* Base64Decode(uint8_t* out, const char16_t* text, const char16_t* text_e
         if (count != 2 && count != 3) return nullptr;
         out = WriteIncompleteGroup(out, group, count);
         if (count == 2) {
-            const char16_t* next = SkipSkipped(text + 1, text_end, table);
+            const Char* next = SkipSkipped(text + 1, text_end, table);
             if (next != text_end && Entry(table, *next) == kBase64Padding) {
                 text = next;
             } else if (strict) {
@@ -86,9 +91,12 @@ uint8_t* Base64Decode(uint8_t* out, const char16_t* text, const char16_t* text_e
     return WriteIncompleteGroup(out, group, count);
 }
 
-char16_t* Base64Encode(char16_t* out, const uint8_t* data, const uint8_t* data_end,
-                       const char alphabet[64], bool pad) {
-    auto put = [&](unsigned value) { *out++ = static_cast<unsigned char>(alphabet[value & 63]); };
+template <typename Char>
+Char* Base64Encode(Char* out, const uint8_t* data, const uint8_t* data_end, const char alphabet[64],
+                   bool pad) {
+    auto put = [&](unsigned value) {
+        *out++ = static_cast<Char>(static_cast<unsigned char>(alphabet[value & 63]));
+    };
     for (; data_end - data >= 3; data += 3) {
         put(data[0] >> 2);
         put((data[0] & 3) << 4 | data[1] >> 4);
@@ -99,16 +107,22 @@ char16_t* Base64Encode(char16_t* out, const uint8_t* data, const uint8_t* data_e
         put(data[0] >> 2);
         put((data[0] & 3) << 4);
         if (pad) {
-            *out++ = u'=';
-            *out++ = u'=';
+            *out++ = '=';
+            *out++ = '=';
         }
     } else if (data_end - data == 2) {
         put(data[0] >> 2);
         put((data[0] & 3) << 4 | data[1] >> 4);
         put((data[1] & 15) << 2);
-        if (pad) *out++ = u'=';
+        if (pad) *out++ = '=';
     }
     return out;
 }
+
+template uint8_t* Base64Decode(uint8_t*, const char16_t*, const char16_t*, const uint8_t[128],
+                               bool);
+template uint8_t* Base64Decode(uint8_t*, const char*, const char*, const uint8_t[128], bool);
+template char16_t* Base64Encode(char16_t*, const uint8_t*, const uint8_t*, const char[64], bool);
+template char* Base64Encode(char*, const uint8_t*, const uint8_t*, const char[64], bool);
 
 }  // namespace Common

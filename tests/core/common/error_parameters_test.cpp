@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/common/error_serialization.h"
 #include "core/common/messages.h"
 
 namespace Common {
@@ -52,6 +53,41 @@ TEST(ErrorParametersTest, MissingValuesAreAbsentAndCodeZeroIsEmpty) {
     const Error empty = MakeParameterError<kCallKind>(0, u"text", {u"x", "y"},
                                                       COMMON_ERROR_SITE(kFile, "Test", 10));
     EXPECT_EQ(empty.GetHead(), nullptr);
+}
+
+constexpr ErrorParameter kRequestParameters[] = {{"requestType", false}, {"uri", true}};
+constexpr const char* kRequestIntegers[] = {"port", "curlResult"};
+constexpr ErrorParameterKind kRequestKind = {
+    kRequestParameters, 2, "requestType,uri,port,curlResult,$module", kRequestIntegers, 2};
+
+// Integer parameters travel with the record: through a clone and through the byte form.
+TEST(ErrorParametersTest, IntegerParametersAreKeptBehindTheTexts) {
+    const Error e = MakeParameterError<kRequestKind>(
+        0x2470001, u"HTTP transfer error", {"GET", u"https://127.0.0.1:8443/x"},
+        {8443, 0xFFFFFFFFFFFFFFF9u}, COMMON_ERROR_SITE(kFile, "Test", 11));
+    uint32_t length = 0;
+    const auto bytes = SerializeError(e, length);
+    ErrorInfo* clone = e.GetHead()->ops->Clone(e.GetHead());
+    const Error cloned(clone);
+    ReleaseErrorInfo(clone);
+    for (const Error& copy : {e, cloned, DeserializeError(bytes.get(), length)}) {
+        const ErrorInfo* head = copy.GetHead();
+        ASSERT_NE(head, nullptr);
+        EXPECT_EQ(head->ops->GetIntParameter(head, "port"), 8443u);
+        EXPECT_EQ(head->ops->GetIntParameter(head, "curlResult"), 0xFFFFFFFFFFFFFFF9u);
+        EXPECT_EQ(head->ops->GetIntParameter(head, "uri"), 0u);
+        EXPECT_EQ(head->ops->GetIntParameter(head, "other"), 0u);
+        EXPECT_STREQ(head->ops->GetNarrowParameter(head, "requestType"), "GET");
+        EXPECT_EQ(std::u16string(head->ops->GetWideParameter(head, "uri")),
+                  u"https://127.0.0.1:8443/x");
+        EXPECT_EQ(copy.GetText(), u"HTTP transfer error");
+        EXPECT_STREQ(head->ops->GetParameterNames(head), "requestType,uri,port,curlResult,$module");
+    }
+    // Missing integers are 0.
+    const Error short_list = MakeParameterError<kRequestKind>(5, u"text", {"GET"}, {7},
+                                                              COMMON_ERROR_SITE(kFile, "Test", 12));
+    EXPECT_EQ(short_list.GetHead()->ops->GetIntParameter(short_list.GetHead(), "port"), 7u);
+    EXPECT_EQ(short_list.GetHead()->ops->GetIntParameter(short_list.GetHead(), "curlResult"), 0u);
 }
 
 }  // namespace

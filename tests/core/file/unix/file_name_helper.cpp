@@ -11,29 +11,7 @@
 
 #include "core/file/unix/file_name.h"
 #include "core/file/unix/file_name_detail.h"
-
-namespace {
-
-std::u16string ParseUnits(const char* text) {
-    std::u16string units;
-    while (*text != 0) {
-        char* end = nullptr;
-        units.push_back(static_cast<char16_t>(std::strtoul(text, &end, 16)));
-        text = *end == ',' ? end + 1 : end;
-    }
-    return units;
-}
-
-std::string ParseBytes(const char* text) {
-    std::string bytes;
-    for (; text[0] != 0 && text[1] != 0; text += 2) {
-        const char pair[3] = {text[0], text[1], 0};
-        bytes.push_back(static_cast<char>(std::strtoul(pair, nullptr, 16)));
-    }
-    return bytes;
-}
-
-}  // namespace
+#include "tests/support/hex_text.h"
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -42,17 +20,13 @@ int main(int argc, char** argv) {
             Common::detail::SetFileNameConverterName(command + 8);
             std::printf("ok\n");
         } else if (std::strncmp(command, "to:", 3) == 0) {
-            const std::string bytes = Common::FileNameToSystem(ParseUnits(command + 3).c_str());
-            if (bytes.empty()) std::printf("-");
-            for (unsigned char b : bytes) std::printf("%02X", b);
-            std::printf("\n");
+            const std::string bytes =
+                Common::FileNameToSystem(test_support::ParseHexUnits(command + 3).c_str());
+            test_support::PrintHexBytes(bytes.data(), bytes.size());
         } else if (std::strncmp(command, "from:", 5) == 0) {
             const std::u16string units =
-                Common::FileNameFromSystem(ParseBytes(command + 5).c_str());
-            if (units.empty()) std::printf("-");
-            for (size_t k = 0; k < units.size(); ++k)
-                std::printf("%s%04X", k ? "," : "", static_cast<unsigned>(units[k]));
-            std::printf("\n");
+                Common::FileNameFromSystem(test_support::ParseHexBytes(command + 5).c_str());
+            test_support::PrintHexUnits(units.data(), units.size());
         } else if (std::strcmp(command, "open?") == 0) {
             std::printf("%d\n", Common::detail::IsFileNameConverterOpen() ? 1 : 0);
         } else {

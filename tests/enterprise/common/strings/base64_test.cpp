@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,26 @@ std::optional<std::string> Decode(const std::u16string& text, bool strict) {
                                               Common::kBase64StandardDecodeTable, strict);
     if (end == nullptr) return std::nullopt;
     return std::string(reinterpret_cast<const char*>(out.data()), end - out.data());
+}
+
+// The same over narrow text: each unit of `text` becomes one byte (units above 0xFF do not).
+std::optional<std::string> DecodeNarrow(const std::u16string& text, bool strict) {
+    const std::string narrow(text.begin(), text.end());
+    std::vector<uint8_t> out(narrow.size() / 4 * 3 + 3);
+    const uint8_t* end =
+        Common::Base64Decode(out.data(), narrow.data(), narrow.data() + narrow.size(),
+                             Common::kBase64StandardDecodeTable, strict);
+    if (end == nullptr) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(out.data()), end - out.data());
+}
+
+std::string EncodeNarrow(const std::string& data, bool pad) {
+    std::string out((data.size() + 2) / 3 * 4, '?');
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    char* end = Common::Base64Encode(&out[0], bytes, bytes + data.size(),
+                                     Common::kBase64StandardAlphabet, pad);
+    out.resize(end - out.data());
+    return out;
 }
 
 std::u16string Encode(const std::string& data, bool pad,
@@ -43,6 +64,8 @@ TEST(Base64Test, EncodesFullAndPartialGroups) {
     for (const auto& c : kCases) {
         EXPECT_EQ(Encode(c.data, true), c.padded) << c.data;
         EXPECT_EQ(Encode(c.data, false), c.unpadded) << c.data;
+        EXPECT_EQ(EncodeNarrow(c.data, true), std::string(c.padded.begin(), c.padded.end()));
+        EXPECT_EQ(EncodeNarrow(c.data, false), std::string(c.unpadded.begin(), c.unpadded.end()));
     }
 }
 
@@ -95,6 +118,11 @@ TEST(Base64Test, DecodesStrictAndLenient) {
         const std::string name(c.text.begin(), c.text.end());
         EXPECT_EQ(Decode(c.text, true), c.strict) << name;
         EXPECT_EQ(Decode(c.text, false), c.lenient) << name;
+        // Narrow text decodes alike; a byte above 127 (a negative char) is invalid as well.
+        if (std::any_of(c.text.begin(), c.text.end(), [](char16_t u) { return u > 0xFF; }))
+            continue;
+        EXPECT_EQ(DecodeNarrow(c.text, true), c.strict) << name;
+        EXPECT_EQ(DecodeNarrow(c.text, false), c.lenient) << name;
     }
 }
 

@@ -1,0 +1,79 @@
+#include "linux_install/engine/installer_errors.h"
+
+#include <cstdarg>
+
+#include "core/common/messages.h"
+#include "core/common/safe_assert.h"
+#include "enterprise/common/strings/code_point.h"
+#include "linux_install/engine/console_text.h"
+#include "linux_install/engine/format_text.h"
+#include "linux_install/engine/installer_log.h"
+
+namespace {
+
+constexpr char kSource[] = "linux_install/engine/installer_errors";
+
+std::string FormatText(const char* format, va_list args) {
+    std::string text;
+    AppendFormatted(text, format, args);
+    return text;
+}
+
+// The largest length not above `limit` that does not end inside a UTF-8 sequence.
+size_t CutLength(const std::string& text, size_t limit) {
+    if (text.size() <= limit) return text.size();
+    size_t start = limit;
+    while (start > 0 && limit - start < 3 &&
+           Common::IsUtf8Continuation(static_cast<unsigned char>(text[start])))
+        --start;
+    if (start != limit &&
+        start + Common::Utf8SequenceLength(static_cast<unsigned char>(text[start])) > limit)
+        return start;
+    return limit;
+}
+
+}  // namespace
+
+Error::~Error() = default;
+
+void Error::SetDescription(const std::string& text) {
+    if (has_description_) Common::SafeAssert("descr == 0", kSource, 47);
+    description_.assign(text, 0, CutLength(text, kMaxDescription));
+    has_description_ = true;
+}
+
+void Error::Describe(const char* format, va_list args) {
+    const std::string text = FormatText(format, args);
+    InstallerLog::Error("%s", text.c_str());
+    SetDescription(text);
+}
+
+void Error::Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    Describe(format, args);
+    va_end(args);
+}
+
+void Error::FormatMessage(uint32_t message, ...) {
+    va_list args;
+    va_start(args, message);
+    Describe(ConvertMessage(Common::GetMessageText(message), 0), args);
+    va_end(args);
+}
+
+void InternalError::Format(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string text = FormatText(format, args);
+    va_end(args);
+    char prefix[kMaxDescription + 1];
+    snprintf(prefix, sizeof prefix, "Internal error at %s:%i: ", file_.c_str(), line_);
+    SetDescription(prefix + text);
+    InstallerLog::Error("%s", GetDescription());
+}
+
+TransactionError::TransactionError(FILE* output)
+    : output_(output, [](FILE* stream) {
+          if (stream != nullptr) fclose(stream);
+      }) {}

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/common/error_text.h"
+#include "enterprise/common/strings/utf8.h"
+#include "linux_install/driver/registration_services.h"
+#include "linux_install/driver/services/temp_resources.h"
+#include "linux_install/driver/services/temp_resources_detail.h"
+#include "tests/support/driver_services_fake.h"
+#include "tests/support/guid_text.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/zip_writer.h"
+
+namespace {
+
+using test_support::BuildZip;
+using test_support::TempDir;
+
+const char kBundle[] = "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n";
+
+class CertificateFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        parent_ = Common::U16StringFromUtf8(tmp_.path().c_str());
+        Driver::detail::SetTempResourcesParentForTesting(parent_.c_str());
+    }
+
+    test_support::FakeDriverScope driver_;
+    TempDir tmp_;  // stands for "/tmp"
+    std::u16string parent_;
+};
+
+TEST_F(CertificateFilesTest, TheBundleLivesInAPrivateDirectoryAsLongAsTheObject) {
+    ASSERT_TRUE(test_support::UseResourceArchive(BuildZip({{"cert_bundle.pem", kBundle}})));
+    std::string path;
+    {
+        const CertificateFiles first(false);
+        const CertificateFiles second(false);
+        path = first.GetPath();
+        // <parent>/<GUID>/cert_bundle.pem
+        const std::string prefix = tmp_.path() + "/";
+        ASSERT_EQ(path.compare(0, prefix.size(), prefix), 0) << path;
+        EXPECT_TRUE(test_support::IsGuidText(path.substr(prefix.size(), 36))) << path;
+        EXPECT_EQ(path.substr(prefix.size() + 36), "/cert_bundle.pem");
+        EXPECT_EQ(test_support::ReadFileOrDie(path), kBundle);
+        EXPECT_NE(second.GetPath(), path);
+        EXPECT_EQ(test_support::ListDirectory(tmp_.path()).size(), 2u);
+    }
+    EXPECT_TRUE(test_support::ListDirectory(tmp_.path()).empty());
+}
+
+TEST_F(CertificateFilesTest, TheListedFormWithoutAListIsAnEmptyDirectory) {
+    ASSERT_TRUE(test_support::UseResourceArchive(BuildZip({{"cert_bundle.pem", kBundle}})));
+    const CertificateFiles listed(true);
+    const std::string path = listed.GetPath();
+    ASSERT_EQ(path.back(), '/');
+    EXPECT_TRUE(test_support::ListDirectory(path).empty());
+}
+
+// A failed extraction leaves neither the directory nor a half copy behind.
+TEST_F(CertificateFilesTest, AMissingBundleThrowsAndCleansUp) {
+    ASSERT_TRUE(test_support::UseResourceArchive(BuildZip({{"other.pem", kBundle}})));
+    try {
+        const CertificateFiles files(false);
+        FAIL() << "no error";
+    } catch (const Common::Error& error) {
+        EXPECT_EQ(error.GetCode(), 0x624E20u);
+        EXPECT_EQ(Common::MakeUtf8String(error.GetText().c_str()), "An internal error.");
+    }
+    std::string damaged = BuildZip({{"cert_bundle.pem", std::string(100000, 'c'), 0}});
+    damaged[damaged.find(std::string(100000, 'c')) + 99000] = 'x';
+    ASSERT_TRUE(test_support::UseResourceArchive(damaged));
+    EXPECT_THROW(CertificateFiles(false), Common::Error);
+    EXPECT_TRUE(test_support::ListDirectory(tmp_.path()).empty());
+}
+
+TEST_F(CertificateFilesTest, AParentThatCannotHoldTheDirectoryFails) {
+    const std::u16string missing = parent_ + u"/missing";
+    Driver::detail::SetTempResourcesParentForTesting(missing.c_str());
+    EXPECT_THROW(EnterpriseInstaller::TempResources(), Common::Error);
+}
+
+}  // namespace

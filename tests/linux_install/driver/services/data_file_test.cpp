@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "core/common/md5.h"
+#include "linux_install/driver/engine_services.h"
+#include "linux_install/engine/installer_errors.h"
+#include "tests/support/driver_services_fake.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/zip_writer.h"
+
+namespace {
+
+using test_support::BuildZip;
+using test_support::TempDir;
+
+std::string Md5Text(const std::string& data) {
+    Common::Md5Context context;
+    Common::Md5Init(&context);
+    Common::Md5Update(&context, data.data(), static_cast<uint32_t>(data.size()));
+    uint8_t digest[Common::kMd5DigestSize];
+    Common::Md5Final(&context, digest);
+    char text[33];
+    for (int i = 0; i < 16; ++i) snprintf(text + 2 * i, 3, "%02x", digest[i]);
+    return text;
+}
+
+// A bundle wrapped in a shell header of `header_size` bytes that names the zip's offset,
+// size and MD5 (`md5` replaces the right one).
+std::string ShellBundle(const std::string& zip, const std::string& md5 = "",
+                        size_t header_size = 5000) {
+    std::string header =
+        "#!/bin/bash\n# installer\nlet INSTALLER_SIZE=" + std::to_string(header_size) +
+        "\nlet INSTALLER_DATA_SIZE=" + std::to_string(zip.size()) + "\nINSTALLER_DATA_MD5=\"" +
+        (md5.empty() ? Md5Text(zip) : md5) + "\"\nexit 0\n";
+    header.resize(header_size, '\n');
+    return header + zip;
+}
+
+class ExtractDataFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        target_ = dir_.Join("target");
+        ASSERT_EQ(mkdir(target_.c_str(), 0755), 0);
+        Options::tmpDir = dir_.path().c_str();
+    }
+
+    // Extracts `name` and returns the copy's content, or the text of the error it threw.
+    std::string Extract(const char* name, const char* target = nullptr) {
+        try {
+            const std::string path = ExtractDataFile(target_.c_str(), name, target);
+            EXPECT_EQ(path, target_ + "/" + (target ? target : name));
+            return test_support::ReadFileOrDie(path);
+        } catch (const NoResourceError& error) {
+            return std::string("NoResourceError ") + error.GetDescription();
+        } catch (const FatalError& error) {
+            return std::string("FatalError ") + error.GetDescription();
+        }
+    }
+
+    void UseBundle(const std::string& bytes, const std::string& name = "bundle") {
+        bundle_ = dir_.WriteFile(name, bytes);
+        Options::packagesBundle = bundle_.c_str();
+    }
+
+    test_support::FakeDriverScope driver_;
+    TempDir dir_;
+    std::string target_;
+    std::string bundle_;
+};
+
+TEST_F(ExtractDataFileTest, TheResourceArchiveComesFirst) {
+    ASSERT_TRUE(test_support::UseResourceArchive(
+        BuildZip({{"def_config", "archive rules"}, {"rpmrc", "archive rpmrc"}})));
+    // A bundle that would fail its check is never opened for a file the archive holds.
+    UseBundle(ShellBundle(BuildZip({{"def_config", "bundle rules"}}), std::string(32, '0')));
+    EXPECT_EQ(Extract("def_config"), "archive rules");
+    EXPECT_EQ(Extract("rpmrc", "rpmrc.copy"), "archive rpmrc");
+}
+
+TEST_F(ExtractDataFileTest, MissingFilesComeFromTheBundle) {
+    const std::string rpm(300000, 'r');
+    // Stored, so that the zip is larger than the 4096 bytes of a header.
+    const std::string zip =
+        BuildZip({{"blkshot26_modules.lst", "3.10.0-862.el7.x86_64\n"}, {"agent.rpm", rpm, 0}});
+    struct Case {
+        const char* kind;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"plain zip", zip},
+        {"behind a shell header", ShellBundle(zip)},
+    };
+    for (const Case& c : cases) {
+        UseBundle(c.bytes, c.kind);
+        EXPECT_EQ(Extract("blkshot26_modules.lst"), "3.10.0-862.el7.x86_64\n") << c.kind;
+        EXPECT_TRUE(Extract("agent.rpm") == rpm) << c.kind;
+        EXPECT_EQ(Extract("other.rpm"), "NoResourceError Data file other.rpm is not found.");
+    }
+}
+
+TEST_F(ExtractDataFileTest, WithoutABundleAMissingFileIsNotFound) {
+    test_support::LogCapture log;
+    EXPECT_EQ(Extract("def_config"), "NoResourceError Data file def_config is not found.");
+    EXPECT_EQ(log.Messages(), std::vector<std::string>{"Data file def_config is not found."});
+    // A bundle that cannot be opened or read as a zip leaves the file not found as well.
+    Options::packagesBundle = "/nonexistent/bundle";
+    EXPECT_EQ(Extract("def_config"), "NoResourceError Data file def_config is not found.");
+    UseBundle(std::string(5000, 'x'));
+    EXPECT_EQ(Extract("def_config"), "NoResourceError Data file def_config is not found.");
+}
+
+TEST_F(ExtractDataFileTest, ShellBundlesMustPassTheirCheck) {
+    const std::string zip = BuildZip({{"def_config", "rules"}});
+    const std::string md5 = Md5Text(zip);
+    std::string upper = md5;
+    for (char& c : upper) c = static_cast<char>(toupper(c));
+    std::string no_size = ShellBundle(zip);
+    no_size.replace(no_size.find("let INSTALLER_SIZE="), 4, "set ");
+    std::string zero_size = ShellBundle(zip);
+    zero_size.replace(zero_size.find("DATA_SIZE=") + 10, 1, "0\n#");
+    std::string no_md5 = ShellBundle(zip);
+    no_md5.replace(no_md5.find("_MD5="), 5, "_SUM=");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string text;  // with <path> for the bundle's path
+    };
+    const Case cases[] = {
+        {"upper", ShellBundle(zip, upper),
+         "File <path> has invalid content. MD5 is " + md5 + " but must be " + upper + "."},
+        {"wrong", ShellBundle(zip, std::string(32, 'a')),
+         "File <path> has invalid content. MD5 is " + md5 + " but must be " + std::string(32, 'a') +
+             "."},
+        {"no_size", no_size, "File <path> has invalid content."},
+        {"zero_size", zero_size, "File <path> has invalid content."},
+        {"no_md5", no_md5, "File <path> has invalid content."},
+        // Shorter than the 4096 bytes of the header, even though it is a good zip.
+        {"short", zip, "Read <path> error."},
+    };
+    for (const Case& c : cases) {
+        UseBundle(c.bytes, c.name);
+        std::string expected = "FatalError " + c.text;
+        expected.replace(expected.find("<path>"), 6, bundle_);
+        EXPECT_EQ(Extract("def_config"), expected) << c.name;
+    }
+}
+
+TEST_F(ExtractDataFileTest, ABundleIsCheckedOncePerRun) {
+    const std::string bytes = ShellBundle(BuildZip({{"a.rpm", "A"}, {"b.rpm", "B"}}));
+    UseBundle(bytes);
+    EXPECT_EQ(Extract("a.rpm"), "A");
+    // The header now names a wrong digest; the bundle is not hashed again.
+    std::string changed = bytes;
+    changed.replace(changed.find("MD5=\"") + 5, 32, std::string(32, 'f'));
+    dir_.WriteFile("bundle", changed);
+    EXPECT_EQ(Extract("b.rpm"), "B");
+    // Another path is checked anew.
+    UseBundle(changed, "copy");
+    EXPECT_NE(Extract("b.rpm").find("has invalid content. MD5 is"), std::string::npos);
+}
+
+TEST_F(ExtractDataFileTest, TargetsThatCannotBeWrittenFail) {
+    ASSERT_TRUE(test_support::UseResourceArchive(BuildZip({{"def_config", "rules"}})));
+    const std::string missing = dir_.Join("missing");
+    try {
+        ExtractDataFile(missing.c_str(), "def_config", nullptr);
+        FAIL() << "no error";
+    } catch (const NoResourceError&) {
+        FAIL() << "the wrong class";
+    } catch (const FatalError& error) {
+        EXPECT_EQ(std::string(error.GetDescription()),
+                  "Create temp file " + missing + "/def_config error.");
+    }
+}
+
+// A member whose data do not match their CRC fails the copy, and no half copy stays.
+TEST_F(ExtractDataFileTest, AFailedCopyLeavesNothingBehind) {
+    const std::string data(200000, 'd');
+    std::string zip = BuildZip({{"broken.rpm", data, 0}});
+    zip[zip.find(data) + 150000] = 'X';
+    UseBundle(zip);
+    EXPECT_EQ(Extract("broken.rpm"), "FatalError Copy file error, please check free space on \"" +
+                                         dir_.path() + "\" and root(/).");
+    struct stat status;
+    EXPECT_NE(stat((target_ + "/broken.rpm").c_str(), &status), 0);
+}
+
+}  // namespace
