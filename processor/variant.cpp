@@ -5,6 +5,8 @@
 #include "enterprise/common/strings/ascii.h"
 #include "enterprise/common/strings/base64.h"
 #include "processor/binary_buffer.h"
+#include "processor/date_format.h"
+#include "processor/formaters_holder.h"
 #include "processor/variant_allocator.h"
 #include "processor/variant_interface.h"
 
@@ -15,6 +17,13 @@ namespace {
 // Each byte becomes the unit of the same value.
 String Widened(const std::string& narrow) {
     return String(Common::CopyAsciiToWide(narrow.c_str()).get());
+}
+
+double TextAsDouble(const String& text) {
+    double value = 0.0;
+    if (!ParseNumberText(text, &value))
+        throw FormatConversionError(Variant::FromString(text), Variant::TDouble);
+    return value;
 }
 
 }  // namespace
@@ -199,10 +208,9 @@ double Variant::AsDouble() const {
         case TInterface:
             return ProvidedValue(TDouble).payload_.d;
         case TString:
-            // Text is read as a number by the library's number and size formats.
-            throw FormatConversionError(*this, TDouble);
+            return TextAsDouble(*payload_.s);
         case TIdentifier:
-            throw FormatConversionError(FromString(Widened(*payload_.n)), TDouble);
+            return TextAsDouble(Widened(*payload_.n));
         default:
             throw FormatConversionError(*this, TDouble);
     }
@@ -214,10 +222,11 @@ String Variant::AsString() const {
             return *payload_.s;
         case TIdentifier:
             return Widened(*payload_.n);
-        case TDate:
-            // A date is written by the library's date formats.
-            if (payload_.d == 0.0) return String();
-            throw FormatConversionError(*this, TString);
+        case TDate: {
+            String text;
+            if (payload_.d != 0.0) CreateDateTimeFormat(kDateStyleShort)->Format(text, payload_.d);
+            return text;
+        }
         case TBool:
             return String(payload_.b ? u"true" : u"false");
         case TBinary: {
@@ -232,11 +241,20 @@ String Variant::AsString() const {
         }
         case TInterface:
             return *ProvidedValue(TString).payload_.s;
+        case TDouble:
+        case TLong:
+        case TULong:
+        case TLong64:
+        case TULong64: {
+            // The locale's format; it writes 64-bit values as plain unsigned decimal digits.
+            String text;
+            GetFormatersHolder()->GetNumberFormat().Format(text, *this, 0);
+            return text;
+        }
         case TEmpty:
             return String();
         default:
-            // Numbers are written by the library's number formats; TVariant and TError have
-            // no text form.
+            // TVariant and TError have no text form.
             throw FormatConversionError(*this, TString);
     }
 }

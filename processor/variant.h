@@ -40,6 +40,8 @@ public:
     public:
         explicit Error(const Common::Error& error) : Common::Error(error) {}
     };
+    // The singleton that keeps spare string objects for the texts of values.
+    class Allocator;
 
     Variant() noexcept : tag_(TEmpty) { payload_.u = 0; }
     static Variant FromDate(UDate date);
@@ -117,6 +119,12 @@ private:
     const void* aux_ = nullptr;
     int32_t tag_;
 };
+
+// Reads text as AsDouble does: a number in radix 10 (or hexadecimal after "0x"), else a size
+// such as "10 KB" in bytes. The text must start with a digit after white space is trimmed, and
+// everything but trailing white space must be taken. `value` is set whenever the first test
+// passed; true when the whole text was read.
+bool ParseNumberText(const String& text, double* value);
 
 // The errors of the conversions: the value cannot be converted to `target`, and the value is
 // not of the tag `wanted`.

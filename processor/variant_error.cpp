@@ -6,6 +6,8 @@
 #include "core/common/error_text.h"
 #include "core/common/messages.h"
 #include "enterprise/common/strings/placeholders.h"
+#include "processor/date_format.h"
+#include "processor/formaters_holder.h"
 #include "processor/variant.h"
 #include "processor/variant_type_enum.h"
 
@@ -26,6 +28,17 @@ std::u16string TagName(int32_t tag) {
     return ToU16(icu::UnicodeString(ToString(GetVariantTypeEnum(), tag).c_str(), ""));
 }
 
+// A date in the short date and medium time style, a number in the locale's format.
+std::u16string FormattedText(const Variant& value) {
+    String text;
+    if (value.GetTag() == Variant::TDate) {
+        CreateDateTimeFormat(kDateStyleShort)->Format(text, value.GetDouble());
+    } else {
+        GetFormatersHolder()->GetNumberFormat().Format(text, value, 0);
+    }
+    return text.isEmpty() ? u"<unknown>" : ToU16(text);
+}
+
 // The value as a message argument shows it.
 std::u16string ArgumentText(const Variant& value) {
     switch (value.GetTag()) {
@@ -44,8 +57,14 @@ std::u16string ArgumentText(const Variant& value) {
             return Common::GetErrorText(value.GetError());
         case Variant::TEmpty:
             return u"<void>";
+        case Variant::TDate:
+        case Variant::TDouble:
+        case Variant::TLong:
+        case Variant::TULong:
+        case Variant::TLong64:
+        case Variant::TULong64:
+            return FormattedText(value);
         default:
-            // Dates and numbers are written by the library's formats.
             return u"<unknown>";
     }
 }

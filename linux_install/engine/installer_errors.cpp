@@ -73,6 +73,16 @@ void InternalError::Format(const char* format, ...) {
     InstallerLog::Error("%s", GetDescription());
 }
 
+void ThrowInternalError(const char* file, int32_t line, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string text = FormatText(format, args);
+    va_end(args);
+    InternalError error(file, line);
+    error.Format("%s", text.c_str());
+    throw error;
+}
+
 TransactionError::TransactionError(FILE* output)
     : output_(output, [](FILE* stream) {
           if (stream != nullptr) fclose(stream);

@@ -61,6 +61,10 @@ private:
     int32_t line_;
 };
 
+// Throws an InternalError of `file` and `line` whose description is the formatted text.
+[[noreturn]] void ThrowInternalError(const char* file, int32_t line, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
 // A data file that neither the program's archive nor the package container holds.
 class NoResourceError : public FatalError {};
 

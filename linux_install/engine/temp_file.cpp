@@ -19,7 +19,9 @@ namespace {
 
 constexpr uint32_t kFailedToCreateTempFile = 443;
 
-[[noreturn]] void ThrowCreateFailure(const std::string& path, int error_number) {
+}  // namespace
+
+void ThrowTempCreateFailure(const std::string& path, int error_number) {
     const std::string text = Common::FormatPlaceholders(
         ConvertMessage(Common::GetMessageText(kFailedToCreateTempFile), 0),
         {path, strerror(error_number)});
@@ -28,18 +30,16 @@ constexpr uint32_t kFailedToCreateTempFile = 443;
     throw error;
 }
 
-}  // namespace
-
 FILE* CreateTempFile() {
     std::string path = MakeTempFilePath("mvsetup.XXXXXX");
     const int fd = mkostemp(&path[0], O_CLOEXEC);
-    if (fd < 0) ThrowCreateFailure(path, errno);
+    if (fd < 0) ThrowTempCreateFailure(path, errno);
     FILE* file = fdopen(fd, "w+");
     if (file == nullptr) {
         const int error_number = errno;
         unlink(path.c_str());
         close(fd);
-        ThrowCreateFailure(path, error_number);
+        ThrowTempCreateFailure(path, error_number);
     }
     unlink(path.c_str());
     return file;

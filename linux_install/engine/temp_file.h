@@ -9,6 +9,10 @@
 // so it disappears when closed. Throws FatalError (message 443) when it cannot be made.
 FILE* CreateTempFile();
 
+// Throws the FatalError (message 443) that a temporary file or folder at `path` could not be
+// made for the reason `error_number`.
+[[noreturn]] void ThrowTempCreateFailure(const std::string& path, int error_number);
+
 // The whole file from its start: each line without its leading blanks and tabs, followed by
 // one "\n" (a line that had a line end keeps it, so it is followed by two).
 std::string ReadFileTrimmed(FILE* file);

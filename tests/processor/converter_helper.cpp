@@ -12,15 +12,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/common/messages.h"
 #include "processor/converter.h"
+#include "tests/support/catalog_file.h"
+#include "tests/support/helper_command.h"
 #include "tests/support/hex_text.h"
 
 namespace {
@@ -30,36 +28,18 @@ using test_support::ParseHexUnits;
 using test_support::PrintHexBytes;
 using test_support::PrintHexUnits;
 
-// Catalog images stay where they are loaded: texts are compared by address.
-void ActivateCatalog(const char* path) {
-    static std::vector<std::unique_ptr<uint32_t[]>> images;
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty()) {
-        std::fprintf(stderr, "cannot read %s\n", path);
-        std::exit(2);
-    }
-    images.emplace_back(new uint32_t[bytes.size() / 4 + 1]);
-    std::memcpy(images.back().get(), bytes.data(), bytes.size());
-    Common::GetMessageText(0);  // the first lookup loads the user's catalog; switch after it
-    Common::SetActiveCatalog(reinterpret_cast<const unsigned char*>(images.back().get()));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     std::unique_ptr<Processor::Converter> converter;
     for (int i = 1; i < argc; ++i) {
         const char* command = argv[i];
-        const char* colon = std::strchr(command, ':');
-        const std::string verb(command,
-                               colon ? static_cast<size_t>(colon - command) : std::strlen(command));
-        const char* value = colon ? colon + 1 : "";
+        const auto [verb, value] = test_support::SplitHelperCommand(command);
         if (verb == "kind") {
             converter.reset(Processor::CreateConverter(std::atoi(value)));
             std::printf("%s\n", converter ? "ok" : "null");
         } else if (verb == "catalog") {
-            ActivateCatalog(value);
+            test_support::ActivateCatalogFile(value);
             std::printf("ok\n");
         } else if (verb == "codeset") {
             std::printf("%s\n", nl_langinfo(CODESET));

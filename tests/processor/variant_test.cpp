@@ -11,6 +11,7 @@
 #include "processor/binary_buffer.h"
 #include "processor/string_enum.h"
 #include "processor/variant_interface.h"
+#include "tests/processor/icu_test_defaults.h"
 
 namespace Processor {
 namespace {
@@ -133,15 +134,19 @@ struct ErrorCase {
     std::u16string message;
 };
 
-// Text is read as a number, and numbers and dates are written as text, by the library's number,
-// size and date formats; without them these conversions fail with the conversion error.
 TEST(VariantTest, ConversionsWithoutAResultThrowTheConversionError) {
     const std::u16string error_text = Common::GetErrorText(SomeError());
     const ErrorCase to_double[] = {
-        {"string", Variant::FromString(String(u"-5")),
+        {"sign", Variant::FromString(String(u"-5")),
          u"Failed to convert from TString('-5') to TDouble."},
-        {"number text", Variant::FromString(String(u"42")),
-         u"Failed to convert from TString('42') to TDouble."},
+        {"no number", Variant::FromString(String(u"five")),
+         u"Failed to convert from TString('five') to TDouble."},
+        {"leading blank", Variant::FromString(String(u" 42")),
+         u"Failed to convert from TString(' 42') to TDouble."},
+        {"rest", Variant::FromString(String(u"12 apples")),
+         u"Failed to convert from TString('12 apples') to TDouble."},
+        {"empty text", Variant::FromString(String(u"")),
+         u"Failed to convert from TString('') to TDouble."},
         {"identifier", Variant::FromIdentifier("a\xE9"),
          u"Failed to convert from TString('a\u00E9') to TDouble."},
         {"binary", Binary("A"), u"Failed to convert from TBinary('<binary data>') to TDouble."},
@@ -154,16 +159,6 @@ TEST(VariantTest, ConversionsWithoutAResultThrowTheConversionError) {
     for (const auto& c : to_double)
         EXPECT_EQ(ConversionMessage(c.value, true), c.message) << c.name;
     const ErrorCase to_string[] = {
-        {"date", Variant::FromDate(1.5e12),
-         u"Failed to convert from TDate('<unknown>') to TString."},
-        {"double", Variant::FromDouble(1.5),
-         u"Failed to convert from TDouble('<unknown>') to TString."},
-        {"long", Variant::FromLong(1), u"Failed to convert from TLong('<unknown>') to TString."},
-        {"ulong", Variant::FromULong(1), u"Failed to convert from TULong('<unknown>') to TString."},
-        {"long64", Variant::FromLong64(-1),
-         u"Failed to convert from TLong64('<unknown>') to TString."},
-        {"ulong64", Variant::FromULong64(1),
-         u"Failed to convert from TULong64('<unknown>') to TString."},
         {"variant", Variant::FromVariantTag(),
          u"Failed to convert from TVariant('<unknown>') to TString."},
         {"error", Variant::FromError(SomeError()),
@@ -171,6 +166,40 @@ TEST(VariantTest, ConversionsWithoutAResultThrowTheConversionError) {
     };
     for (const auto& c : to_string)
         EXPECT_EQ(ConversionMessage(c.value, false), c.message) << c.name;
+}
+
+// Text is read by the decimal number format, then by the size format.
+TEST(VariantTest, AsDoubleReadsNumberAndSizeTexts) {
+    const DoubleCase cases[] = {
+        {"decimal", Variant::FromString(String(u"42")), 42.0},
+        {"hexadecimal", Variant::FromString(String(u"0x1F")), 31.0},
+        {"prefix alone", Variant::FromString(String(u"0x")), 0.0},
+        {"trailing blank", Variant::FromString(String(u"7 ")), 7.0},
+        {"size", Variant::FromString(String(u"10 KB")), 10240.0},
+        {"fraction", Variant::FromString(String(u"1.5")), 1.5},
+        {"size with fraction", Variant::FromString(String(u"1.5 mb")), 1572864.0},
+        {"grouping", Variant::FromString(String(u"1,234")), 1234.0},
+        {"beyond 64 bits", Variant::FromString(String(u"18446744073709551616")),
+         18446744073709551616.0},
+        {"identifier", Variant::FromIdentifier("12"), 12.0},
+        {"identifier size", Variant::FromIdentifier("2 GB"), 2147483648.0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.value.AsDouble(), c.expected) << c.name;
+}
+
+TEST(VariantTest, AsStringWritesNumbersAndDates) {
+    const StringCase cases[] = {
+        {"double", Variant::FromDouble(1234.5), u"1,234.5"},
+        {"long", Variant::FromLong(-1234567), u"-1,234,567"},
+        {"ulong", Variant::FromULong(4000000000u), u"4,000,000,000"},
+        {"ulong64", Variant::FromULong64(std::numeric_limits<uint64_t>::max()),
+         u"18446744073709551615"},
+        {"long64", Variant::FromLong64(-1), u"18446744073709551615"},
+        {"long64 plain", Variant::FromLong64(1234567), u"1234567"},
+        // Short date, medium time, default locale and zone.
+        {"date", Variant::FromDate(1719857109000.0), u"7/1/24, 2:05:09\u202FPM"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Text(c.value.AsString()), c.expected) << c.name;
 }
 
 TEST(VariantTest, CheckTagThrowsTheGetValueError) {
@@ -182,6 +211,17 @@ TEST(VariantTest, CheckTagThrowsTheGetValueError) {
     EXPECT_EQ(ErrorMessage([&] { Variant::FromBool(true).CheckTag(Variant::TEmpty); },
                            kVariantGetValueError, "FormatGetValueError"),
               u"Failed to get value of type 'TEmpty' from value TBool('true').");
+    // Numbers and dates show as the message format writes them.
+    EXPECT_EQ(ErrorMessage([&] { Variant::FromDouble(1234.5).CheckTag(Variant::TLong); },
+                           kVariantGetValueError, "FormatGetValueError"),
+              u"Failed to get value of type 'TLong' from value TDouble('1,234.5').");
+    EXPECT_EQ(ErrorMessage([&] { Variant::FromLong64(-1).CheckTag(Variant::TLong); },
+                           kVariantGetValueError, "FormatGetValueError"),
+              u"Failed to get value of type 'TLong' from value TLong64('18446744073709551615').");
+    EXPECT_EQ(
+        ErrorMessage([&] { Variant::FromDate(0.0).CheckTag(Variant::TDouble); },
+                     kVariantGetValueError, "FormatGetValueError"),
+        u"Failed to get value of type 'TDouble' from value TDate('12/31/69, 7:00:00\u202FPM').");
     // The error is a Common::Error for callers that catch those.
     try {
         text.CheckTag(Variant::TLong);

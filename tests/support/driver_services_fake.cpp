@@ -11,7 +11,9 @@
 #include "enterprise/common/strings/utf8.h"
 #include "linux_install/driver/services/kernel_info_detail.h"
 #include "linux_install/driver/services/temp_resources_detail.h"
+#include "linux_install/engine/install_conditions_detail.h"
 #include "linux_install/engine/installer_log.h"
+#include "linux_install/engine/name_dependency_detail.h"
 #include "linux_install/engine/temp_file.h"
 #include "tests/support/memory_zip.h"
 
@@ -106,6 +108,8 @@ void ResetDriver() {
     Options::httpProxyLogin = nullptr;
     Options::httpProxyPassword = nullptr;
     Driver::detail::SetKernelReleaseForTesting(nullptr);
+    Engine::detail::ForgetGlibcVersionForTesting();
+    Engine::detail::SetShellVersionCommandForTesting(nullptr);
     Driver::detail::SetTempResourcesParentForTesting(nullptr);
     Common::detail::SetResourceDirForTesting(nullptr);
     InstallerLog::SetFile(nullptr);
@@ -200,13 +204,12 @@ void RegistryEntry::Apply() const {
 
 std::unique_ptr<Common::XmlTag> RegistryEntry::ToXml() const {
     auto element = std::make_unique<Common::XmlTag>("reg-value");
-    element->Text.emplace_back();
     const std::pair<const char*, const std::u16string*> kChildren[] = {
         {"root", &root},           {"key", &key},  {"name", &name}, {"value", &value},
         {"overwrite", &overwrite}, {"type", &type}};
     for (const auto& [child_name, text] : kChildren) {
         auto* child = new Common::XmlTag(child_name);
-        child->Text.push_back(*text);
+        child->Text[0] = *text;
         element->InsertChildAtText(element->Text.end(), child);
     }
     return element;

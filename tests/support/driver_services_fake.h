@@ -96,8 +96,8 @@ struct FakeDriver {
 FakeDriver& Fake();
 
 // Starts a test with a fresh fake, the option variables at their defaults, TextUiActive 0,
-// OAuth2Allowed 1, the real services' seams cleared, the program's own resource archive and
-// the installer log without a file at level 2; restores the same when it goes.
+// OAuth2Allowed 1, the real services' and the engine's seams cleared, the program's own resource
+// archive and the installer log without a file at level 2; restores the same when it goes.
 class FakeDriverScope {
 public:
     FakeDriverScope();

@@ -48,7 +48,8 @@ int ProbeFlock(const std::string& path, int operation) {
     return InChild(path, [&](int fd) { return flock(fd, operation | LOCK_NB); });
 }
 
-pid_t HoldRecordLockInChild(const std::string& path, off_t start, off_t len, int hold_ms) {
+pid_t HoldRecordLockInChild(const std::string& path, off_t start, off_t len, int hold_ms,
+                            const std::function<bool()>& then) {
     int ready[2];
     if (pipe(ready) != 0) return -1;
     const pid_t pid = fork();
@@ -62,7 +63,7 @@ pid_t HoldRecordLockInChild(const std::string& path, off_t start, off_t len, int
         if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0) _exit(1);
         if (write(ready[1], "x", 1) != 1) _exit(1);
         usleep(static_cast<useconds_t>(hold_ms) * 1000);
-        _exit(0);
+        _exit(!then || then() ? 0 : 1);
     }
     close(ready[1]);
     char byte;

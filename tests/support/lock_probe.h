@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 
 namespace test_support {
@@ -18,7 +19,10 @@ int ProbeFlock(const std::string& path, int operation);
 
 // A forked child holds a write lock (fcntl) on [start, start + len) of `path` for `hold_ms` and
 // then exits; the call returns once the child holds the lock. -1 when it could not take it.
-pid_t HoldRecordLockInChild(const std::string& path, off_t start, off_t len, int hold_ms);
+// `then`, when given, runs in the child after the hold, the lock still held; the child exits
+// with status 0 only when it returns true.
+pid_t HoldRecordLockInChild(const std::string& path, off_t start, off_t len, int hold_ms,
+                            const std::function<bool()>& then = nullptr);
 // Waits for a child process; true when it exited with status 0.
 bool ReapChild(pid_t pid);
 

@@ -1,5 +1,7 @@
 #include "tests/support/xml_trees.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 
 #include "tests/support/test_files.h"
@@ -52,6 +54,12 @@ LoadResult LoadXmlText(const std::string& bytes, uint64_t chunk) {
     result.ok = Common::LoadXml(root, input, result.line, result.column);
     result.root.reset(root);
     return result;
+}
+
+XmlTree ParseXml(const std::string& text) {
+    LoadResult loaded = LoadXmlText(text);
+    EXPECT_TRUE(loaded.ok) << text;
+    return std::move(loaded.root);
 }
 
 std::string SaveXmlText(const Common::XmlTag* root, uint32_t flags) {

@@ -29,6 +29,9 @@ struct LoadResult {
 // LoadXml over the bytes, served at most `chunk` bytes per read.
 LoadResult LoadXmlText(const std::string& bytes, uint64_t chunk = UINT64_MAX);
 
+// The tree of a document that must load; a failure is added to the running test otherwise.
+XmlTree ParseXml(const std::string& text);
+
 // SaveXml into a string.
 std::string SaveXmlText(const Common::XmlTag* root, uint32_t flags);
 

@@ -41,13 +41,12 @@ public:
                                      COMMON_ERROR_SITE(kSource, "Open", 45));
         return item_->OpenKey(key_, out);
     }
-    // A file that cannot be removed stays, and the deletion still counts as done.
+    // The file is removed under its exclusive lock, so that no save in progress puts it back.
     Error Delete() override {
-        if (IsValid()) {
-            item_->dir_->Remove(entries_->GetName());
-            static_cast<void>(item_->dir_->TakeError());  // the failure stays unreported
-        }
-        return Error();
+        if (!IsValid()) return Error();
+        std::unique_ptr<FileAccessor> accessor;
+        Error error = item_->MakeKeyAccessor(key_, accessor);
+        return error.Failed() ? error : accessor->Remove();
     }
 
 private:
@@ -74,8 +73,11 @@ private:
 };
 
 CommonDirItem::CommonDirItem(std::unique_ptr<rio_dir> dir, std::u16string prefix,
-                             std::u16string suffix)
-    : dir_(std::move(dir)), prefix_(std::move(prefix)), suffix_(std::move(suffix)) {
+                             std::u16string suffix, std::shared_ptr<RegistrySaveStatus> saves)
+    : dir_(std::move(dir)),
+      prefix_(std::move(prefix)),
+      suffix_(std::move(suffix)),
+      saves_(std::move(saves)) {
     if (dir_ == nullptr) SafeAssert("Dir.get()", kSource, 84);
 }
 
@@ -97,12 +99,19 @@ Error CommonDirItem::CreateSubitem(Sort sort, const std::u16string& name,
     return OpenKey(name, out);
 }
 
-Error CommonDirItem::OpenKey(const std::u16string& name, std::unique_ptr<Item>& out) {
+Error CommonDirItem::MakeKeyAccessor(const std::u16string& name,
+                                     std::unique_ptr<FileAccessor>& out) {
     std::unique_ptr<rio_dir> own_dir(dir_ == nullptr ? nullptr : dir_->OpenDir(u"."));
     if (own_dir == nullptr)
         return MakeFileError(kFileErrorOpen, COMMON_ERROR_SITE(kSource, "OpenKey", 108));
-    return FileItem::Load(name, MakeFileAccessor(std::move(own_dir), prefix_ + name + suffix_),
-                          out);
+    out = MakeFileAccessor(std::move(own_dir), prefix_ + name + suffix_);
+    return Error();
+}
+
+Error CommonDirItem::OpenKey(const std::u16string& name, std::unique_ptr<Item>& out) {
+    std::unique_ptr<FileAccessor> accessor;
+    Error error = MakeKeyAccessor(name, accessor);
+    return error.Failed() ? error : FileItem::Load(name, std::move(accessor), out, saves_);
 }
 
 }  // namespace Common::Registry

@@ -7,14 +7,19 @@
 #include <string>
 
 #include "core/common/registry/item.h"
+#include "core/common/registry/save_status.h"
 
 class rio_dir;
 
 namespace Common::Registry {
 
+class FileAccessor;
+
 class CommonDirItem : public Item {
 public:
-    CommonDirItem(std::unique_ptr<rio_dir> dir, std::u16string prefix, std::u16string suffix);
+    // The saves of its keys report to `saves` (when there is one).
+    CommonDirItem(std::unique_ptr<rio_dir> dir, std::u16string prefix, std::u16string suffix,
+                  std::shared_ptr<RegistrySaveStatus> saves = nullptr);
 
     std::unique_ptr<ItemIterator> CreateIterator() override;
     std::unique_ptr<ItemProps> GetProps() override { return nullptr; }
@@ -27,12 +32,15 @@ public:
 private:
     class Iterator;
 
-    // A new item for the key `name`, over a directory object of its own.
+    // An accessor for the file of the key `name`, over a directory object of its own.
+    Error MakeKeyAccessor(const std::u16string& name, std::unique_ptr<FileAccessor>& out);
+    // A new item for the key `name`.
     Error OpenKey(const std::u16string& name, std::unique_ptr<Item>& out);
 
     std::unique_ptr<rio_dir> dir_;
     const std::u16string prefix_;
     const std::u16string suffix_;
+    const std::shared_ptr<RegistrySaveStatus> saves_;
 };
 
 }  // namespace Common::Registry

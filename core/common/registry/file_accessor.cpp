@@ -1,5 +1,6 @@
 #include "core/common/registry/file_accessor.h"
 
+#include "core/file/unix/posix_dir.h"
 #include "core/include/file/dir.h"
 
 namespace Common::Registry {
@@ -7,32 +8,181 @@ namespace Common::Registry {
 namespace {
 
 constexpr char kSource[] = "core/common/registry/file_accessor";
-constexpr uint64_t kLockOffset = 0;
-constexpr uint64_t kLockLength = 1;
+constexpr uint64_t kWholeFile = 0;
+constexpr uint32_t kNewFileMode = 0644;
+
+enum class Identity { Same, Replaced, Missing };
+
+Error EntryStatus(rio_dir& dir, const std::u16string& name, FileStatus& status) {
+    EntryStatusRequest entry{};
+    entry.code = kIoctlGetFileStatus;
+    entry.name = name.c_str();
+    dir.IOCTL(&entry);
+    Error error = dir.TakeError();
+    if (!error.Failed()) status = entry.status;
+    return error;
+}
+
+// Whether `file` is still the entry `name` of `dir`. Objects that cannot tell (no POSIX file
+// or directory) count as the same.
+Error CheckIdentity(rio_dir& dir, const std::u16string& name, file_object& file,
+                    Identity& identity) {
+    identity = Identity::Same;
+    FileStatusRequest opened{};
+    opened.code = kIoctlGetFileStatus;
+    file.IOCTL(&opened);
+    Error error = file.TakeError();
+    if (error.GetCode() == kFileErrorNotSupported) return Error();
+    if (error.Failed()) return error;
+    FileStatus entry;
+    error = EntryStatus(dir, name, entry);
+    if (error.GetCode() == kFileErrorNotFound) {
+        identity = Identity::Missing;
+        return Error();
+    }
+    if (error.GetCode() == kFileErrorNotSupported) return Error();
+    if (error.Failed()) return error;
+    if (entry.device != opened.status.device || entry.inode != opened.status.inode)
+        identity = Identity::Replaced;
+    return Error();
+}
+
+// Called right after a lock was taken on `file`: the failure to take it (a file type without
+// locks is used unlocked), else whether the file is still the one at `name`.
+Error CheckLocked(rio_dir& dir, const std::u16string& name, file_object& file, Identity& identity) {
+    Error error = file.TakeError();
+    if (error.Failed() && error.GetCode() != kFileErrorNotSupported) return error;
+    return CheckIdentity(dir, name, file, identity);
+}
+
+// The directory's error of a failed open, or `fallback` when the open left none.
+Error TakeOpenError(rio_dir& dir, const ErrorSite& fallback) {
+    Error error = dir.TakeError();
+    return error.Failed() ? error : MakeFileError(kFileErrorOpen, fallback);
+}
 
 class CommonFileAccessor : public FileAccessor {
 public:
     CommonFileAccessor(std::unique_ptr<rio_dir> dir, std::u16string file_name)
-        : dir_(std::move(dir)), file_name_(std::move(file_name)) {}
+        : dir_(std::move(dir)),
+          file_name_(std::move(file_name)),
+          temp_name_(file_name_ + u".tmp") {}
 
     Error OpenForRead(std::unique_ptr<ri_file>& file) override {
-        std::unique_ptr<ri_file> opened(dir_->OpenI(file_name_.c_str(), true));
-        if (opened == nullptr || dir_->error.Failed()) {
-            Error error = dir_->TakeError();
-            return error.Failed() ? error
-                                  : MakeFileError(kFileErrorOpen,
-                                                  COMMON_ERROR_SITE(kSource, "OpenForRead", 23));
+        for (;;) {
+            std::unique_ptr<ri_file> opened(dir_->OpenI(file_name_.c_str(), true));
+            if (opened == nullptr || dir_->error.Failed())
+                return TakeOpenError(*dir_, COMMON_ERROR_SITE(kSource, "OpenForRead", 23));
+            opened->LockShared(kRegistryLockOffset, kRegistryLockLength, true);
+            Identity identity;
+            Error error = CheckLocked(*dir_, file_name_, *opened, identity);
+            if (error.Failed()) return error;
+            if (identity == Identity::Missing)
+                return MakeFileError(kFileErrorNotFound,
+                                     COMMON_ERROR_SITE(kSource, "OpenForRead", 30));
+            if (identity == Identity::Same) {
+                file = std::move(opened);
+                return Error();
+            }
         }
-        opened->LockShared(kLockOffset, kLockLength, true);
-        Error error = opened->TakeError();
-        if (error.Failed() && error.GetCode() != kFileErrorNotSupported) return error;
-        file = std::move(opened);
-        return Error();
     }
 
+    Error OpenForUpdate(std::unique_ptr<rio_file>& file) override {
+        for (;;) {
+            std::unique_ptr<rio_file> opened(dir_->OpenIO(file_name_.c_str(), true));
+            if (opened == nullptr || dir_->error.Failed()) {
+                opened.reset();
+                Error error = dir_->TakeError();
+                if (error.GetCode() != kFileErrorNotFound)
+                    return error.Failed()
+                               ? error
+                               : MakeFileError(kFileErrorOpen,
+                                               COMMON_ERROR_SITE(kSource, "OpenForUpdate", 46));
+                error = OpenOrCreate(file_name_, opened);
+                if (error.Failed()) return error;
+            }
+            opened->LockExclusive(kRegistryLockOffset, kRegistryLockLength, true);
+            Identity identity;
+            Error error = CheckLocked(*dir_, file_name_, *opened, identity);
+            if (error.Failed()) return error;
+            if (identity == Identity::Same) {
+                file = std::move(opened);
+                return Error();
+            }
+        }
+    }
+
+    Error CreateTemp(std::unique_ptr<rio_file>& file) override {
+        for (;;) {
+            std::unique_ptr<rio_file> opened;
+            Error error = OpenOrCreate(temp_name_, opened);
+            if (error.Failed()) return error;
+            // Whoever held the temporary file may have moved it into place meanwhile: it is
+            // emptied only once it is locked and still the temporary file.
+            opened->LockExclusive(kRegistryLockOffset, kWholeFile, true);
+            Identity identity;
+            error = CheckLocked(*dir_, temp_name_, *opened, identity);
+            if (error.Failed()) return error;
+            if (identity != Identity::Same) continue;
+            opened->Truncate(0);
+            error = opened->TakeError();
+            if (error.Failed()) return error;
+            file = std::move(opened);
+            return Error();
+        }
+    }
+
+    Error ReplaceWithTemp() override {
+        dir_->Rename(temp_name_.c_str(), file_name_.c_str());
+        Error error = dir_->TakeError();
+        if (error.Failed()) return error;
+        IoctlRequest sync = {kIoctlSyncDir};
+        dir_->IOCTL(&sync);
+        error = dir_->TakeError();
+        return error.GetCode() == kFileErrorNotSupported ? Error() : error;
+    }
+
+    Error Remove() override {
+        for (;;) {
+            std::unique_ptr<rio_file> opened(dir_->OpenIO(file_name_.c_str(), true));
+            if (opened == nullptr || dir_->error.Failed()) {
+                Error error = dir_->TakeError();
+                if (error.GetCode() == kFileErrorNotFound) return Error();
+                return error.Failed() ? error
+                                      : MakeFileError(kFileErrorOpen,
+                                                      COMMON_ERROR_SITE(kSource, "Remove", 96));
+            }
+            opened->LockExclusive(kRegistryLockOffset, kRegistryLockLength, true);
+            Identity identity;
+            Error error = CheckLocked(*dir_, file_name_, *opened, identity);
+            if (error.Failed()) return error;
+            if (identity == Identity::Missing) return Error();
+            if (identity == Identity::Replaced) continue;
+            // The file goes while it is locked; closing it afterwards releases the lock.
+            dir_->Remove(file_name_.c_str());
+            return dir_->TakeError();
+        }
+    }
+
+    Error GetStatus(FileStatus& status) override { return EntryStatus(*dir_, file_name_, status); }
+
 private:
+    // Opens `name` for reading and writing, creating it when missing, without truncating it.
+    Error OpenOrCreate(const std::u16string& name, std::unique_ptr<rio_file>& file) {
+        OpenOrCreateRequest request{};
+        request.code = kIoctlOpenOrCreate;
+        request.name = name.c_str();
+        request.mode = kNewFileMode;
+        dir_->IOCTL(&request);
+        file.reset(request.file);
+        if (file != nullptr && !dir_->error.Failed()) return Error();
+        file.reset();
+        return TakeOpenError(*dir_, COMMON_ERROR_SITE(kSource, "OpenOrCreate", 117));
+    }
+
     std::unique_ptr<rio_dir> dir_;
-    std::u16string file_name_;
+    const std::u16string file_name_;
+    const std::u16string temp_name_;
 };
 
 }  // namespace

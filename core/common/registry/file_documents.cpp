@@ -2,14 +2,14 @@
 
 namespace Common::Registry {
 
-FileDocuments::FileDocuments(XmlDocument loaded, const std::u16string& name)
-    : current_(std::move(loaded)), modified_(current_ == nullptr) {
+FileDocuments::FileDocuments(XmlDocument loaded, const std::u16string& name, bool copy_original)
+    : current_(std::move(loaded)), modified_(current_ == nullptr), copy_original_(copy_original) {
     if (modified_) current_ = MakeRegistryElement(name);
 }
 
 void FileDocuments::MarkModified() {
     if (modified_) return;
-    original_.reset(new XmlTag(*current_));
+    if (copy_original_) original_.reset(new XmlTag(*current_));
     modified_ = true;
 }
 

@@ -13,10 +13,12 @@ class FileDocuments : private NonCopyable {
 public:
     // `loaded` is a document read from the file. Null (the file was missing or did not parse)
     // starts a new document for the key `name` that counts as modified, so that it is written.
-    FileDocuments(XmlDocument loaded, const std::u16string& name);
+    // Without `copy_original` no copy is made: the caller can read the document again.
+    FileDocuments(XmlDocument loaded, const std::u16string& name, bool copy_original = true);
 
     XmlTag& Current() { return *current_; }
-    // The document as loaded: null when nothing was loaded.
+    // The document as loaded: null when nothing was loaded, or when it was changed and no copy
+    // was asked for.
     const XmlTag* Original() const { return modified_ ? original_.get() : current_.get(); }
     bool IsModified() const { return modified_; }
     // Call before each change of the current document.
@@ -26,6 +28,7 @@ private:
     XmlDocument current_;
     XmlDocument original_;
     bool modified_;
+    const bool copy_original_;
 };
 
 }  // namespace Common::Registry

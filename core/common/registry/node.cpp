@@ -1,5 +1,7 @@
 #include "core/common/registry/node.h"
 
+#include <algorithm>
+
 #include "core/common/registry/registry_errors.h"
 #include "core/common/safe_assert.h"
 #include "core/common/unix/scoped_lock.h"
@@ -13,13 +15,15 @@ constexpr char kSource[] = "core/common/registry/node";
 
 using Lock = ScopedLock<Mutex>;
 
-bool IsAscii(const std::u16string& text) {
-    for (const char16_t c : text)
-        if (c >= 0x80) return false;
-    return true;
-}
-
 char16_t UpperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c; }
+
+bool UpperCasedEqual(const std::u16string& a, const std::u16string& b) {
+    std::u16string upper_a = a;
+    std::u16string upper_b = b;
+    ToUpperCase(upper_a);
+    ToUpperCase(upper_b);
+    return upper_a == upper_b;
+}
 
 }  // namespace
 
@@ -57,18 +61,17 @@ void Node::RemoveItem() {
 }
 
 bool NamesEqual(const std::u16string& a, const std::u16string& b) {
-    // ASCII names, the usual ones, upper-case the same way without ICU.
-    if (IsAscii(a) && IsAscii(b)) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-        return true;
+    // ASCII, the usual case, upper-cases one to one without ICU: names whose ASCII beginnings
+    // differ are different. Past a non-ASCII unit upper-casing may change lengths.
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        if (a[i] >= 0x80 || b[i] >= 0x80) return UpperCasedEqual(a, b);
+        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
     }
-    std::u16string upper_a = a;
-    std::u16string upper_b = b;
-    ToUpperCase(upper_a);
-    ToUpperCase(upper_b);
-    return upper_a == upper_b;
+    const std::u16string& longer = a.size() > b.size() ? a : b;
+    for (size_t i = common; i < longer.size(); ++i)
+        if (longer[i] >= 0x80) return UpperCasedEqual(a, b);
+    return a.size() == b.size();
 }
 
 std::pair<std::u16string, std::u16string> SplitPath(const std::u16string& path) {

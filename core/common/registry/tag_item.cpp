@@ -21,11 +21,18 @@ public:
         if (IsValid()) ++position_;
     }
     bool IsValid() override { return position_ < element_->Children.size(); }
+    // Called for every entry of a key when one is looked up: no temporaries.
     std::u16string GetName() override {
-        return IsValid() ? Current()->GetAttribute(kRegistryNameAttribute, std::u16string())
-                         : std::u16string();
+        static const std::string kName = kRegistryNameAttribute;
+        if (!IsValid()) return std::u16string();
+        const auto& attributes = Current()->Attributes;
+        const auto found = attributes.find(kName);
+        return found == attributes.end() ? std::u16string() : found->second;
     }
-    bool IsValue() override { return IsValid() && Current()->Name == kRegistryValueElement; }
+    bool IsValue() override {
+        static const std::string kValue = kRegistryValueElement;
+        return IsValid() && Current()->Name == kValue;
+    }
     Error Open(std::unique_ptr<Item>& out) override {
         if (!IsValid())
             return MakeRegistryError(kRegistryErrorDeletedEntry,

@@ -2,6 +2,7 @@
 // object. A directory object is only a path; creating one checks nothing on disk.
 #pragma once
 
+#include "core/file/unix/posix_file.h"
 #include "core/include/file/dir.h"
 
 // The directory object of the process's working directory, owned by the caller. The working
@@ -58,4 +59,26 @@ struct DeviceRequest : IoctlRequest {
 constexpr uint64_t kIoctlGetFileSystemType = MakeIoctlCode('G', 'F', 'S', 'T');
 struct FileSystemTypeRequest : IoctlRequest {
     char16_t name[32];
+};
+
+// "GSTA" of a directory: the status of the named entry, through a symbolic link (stat).
+struct EntryStatusRequest : IoctlRequest {
+    const char16_t* name;
+    FileStatus status;
+};
+
+// "SYNC": writes the directory's entries to disk (fsync of the directory), so that a rename in
+// it survives a crash.
+constexpr uint64_t kIoctlSyncDir = MakeIoctlCode('S', 'Y', 'N', 'C');
+
+// "OPCR": opens the named file for reading and writing, creating it with `mode` (less the umask)
+// when it is missing. It never truncates, opens only a regular file (no symbolic link) and takes
+// no lock, so that creating a missing file cannot destroy one that another process put there
+// meanwhile.
+// `file` receives the new file, owned by the caller; null on failure.
+constexpr uint64_t kIoctlOpenOrCreate = MakeIoctlCode('O', 'P', 'C', 'R');
+struct OpenOrCreateRequest : IoctlRequest {
+    const char16_t* name;
+    uint32_t mode;
+    rio_file* file;
 };

@@ -13,6 +13,8 @@
 #include "core/file/unix/posix_notification.h"
 #include "core/include/file/dir.h"
 
+// The status fields of stat data.
+void FillFileStatus(const struct stat& data, FileStatus& status);
 // Decides from the status of an opened entry whether it may be used.
 using EntryCheck = std::function<bool(const struct stat&)>;
 
@@ -122,6 +124,9 @@ private:
     uint32_t CreateRestoredFile(CreateRestoredFileRequest* request);
     uint32_t GetDevice(DeviceRequest* request);
     uint32_t GetFileSystemType(FileSystemTypeRequest* request);
+    uint32_t GetEntryStatus(EntryStatusRequest* request);
+    uint32_t SyncDir();
+    uint32_t OpenOrCreate(OpenOrCreateRequest* request);
 
     std::string path_;
     std::u16string path_text_;

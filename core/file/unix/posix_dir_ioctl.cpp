@@ -4,6 +4,7 @@
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -112,6 +113,48 @@ uint32_t posix_dir::GetFileSystemType(FileSystemTypeRequest* request) {
     return 0;
 }
 
+uint32_t posix_dir::GetEntryStatus(EntryStatusRequest* request) {
+    std::string path;
+    if (!PathOfName(request->name, path)) {
+        error = MakeFileError(kFileErrorOpen, COMMON_ERROR_SITE(kPosixSource, "IOCTL", 1561));
+        return 0;
+    }
+    struct stat data;
+    if (stat(path.c_str(), &data) != 0) {
+        error = MakePosixError(kFileErrorRead, 2293, path.c_str(), nullptr,
+                               COMMON_ERROR_SITE(kPosixSource, "IOCTL", 1566));
+        return 0;
+    }
+    FillFileStatus(data, request->status);
+    error = Common::Error();
+    return 0;
+}
+
+uint32_t posix_dir::SyncDir() {
+    const int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = MakePosixError(kFileErrorOpen, 2251, path_.c_str(), nullptr,
+                               COMMON_ERROR_SITE(kPosixSource, "IOCTL", 1576));
+        return 0;
+    }
+    if (fsync(fd) != 0)
+        error = MakePosixError(kFileErrorWrite, 2302, path_.c_str(), nullptr,
+                               COMMON_ERROR_SITE(kPosixSource, "IOCTL", 1581));
+    else
+        error = Common::Error();
+    close(fd);
+    return 0;
+}
+
+uint32_t posix_dir::OpenOrCreate(OpenOrCreateRequest* request) {
+    request->file = nullptr;
+    std::string path;
+    if (!PathToOpen(request->name, path)) return 0;
+    request->file = Open(path, O_RDWR | O_CREAT, true, request->mode,
+                         [](const struct stat& data) { return S_ISREG(data.st_mode); });
+    return 0;
+}
+
 uint32_t posix_dir::IOCTL(IoctlRequest* request) {
     switch (request->code) {
         case kIoctlSetEntryTimes:
@@ -132,6 +175,12 @@ uint32_t posix_dir::IOCTL(IoctlRequest* request) {
         }
         case kIoctlGetFileSystemType:
             return GetFileSystemType(static_cast<FileSystemTypeRequest*>(request));
+        case kIoctlGetFileStatus:
+            return GetEntryStatus(static_cast<EntryStatusRequest*>(request));
+        case kIoctlSyncDir:
+            return SyncDir();
+        case kIoctlOpenOrCreate:
+            return OpenOrCreate(static_cast<OpenOrCreateRequest*>(request));
         default:
             return rio_dir::IOCTL(request);
     }

@@ -184,6 +184,36 @@ uint32_t posix_file::GetSector(GetSectorRequest* request) {
     return static_cast<uint32_t>(request->sectors_left);
 }
 
+uint32_t posix_file::SetOwner(const FileOwnerRequest& request) {
+    struct stat data;
+    if (fstat(fd_, &data) != 0) {
+        error = MakePosixError(kFileErrorRead, 2293, nullptr, nullptr,
+                               COMMON_ERROR_SITE(kPosixSource, "IOCTL", 610));
+        return 0;
+    }
+    if ((data.st_uid != request.uid || data.st_gid != request.gid) &&
+        fchown(fd_, request.uid, request.gid) != 0) {
+        error = MakePosixError(kFileErrorAccessDenied, 2201, nullptr, nullptr,
+                               COMMON_ERROR_SITE(kPosixSource, "IOCTL", 615));
+        return 0;
+    }
+    if (fchmod(fd_, request.mode & 07777) != 0)
+        error = MakePosixError(kFileErrorAccessDenied, 2201, nullptr, nullptr,
+                               COMMON_ERROR_SITE(kPosixSource, "IOCTL", 619));
+    return 0;
+}
+
+void FillFileStatus(const struct stat& data, FileStatus& status) {
+    status.device = data.st_dev;
+    status.inode = data.st_ino;
+    status.mode = data.st_mode;
+    status.uid = data.st_uid;
+    status.gid = data.st_gid;
+    status.size = static_cast<uint64_t>(data.st_size);
+    status.modification_ns = int64_t{data.st_mtim.tv_sec} * 1000000000 + data.st_mtim.tv_nsec;
+    status.change_ns = int64_t{data.st_ctim.tv_sec} * 1000000000 + data.st_ctim.tv_nsec;
+}
+
 uint32_t posix_file::IOCTL(IoctlRequest* request) {
     if (error.Failed()) return error.GetCode();
     switch (request->code) {
@@ -250,6 +280,18 @@ uint32_t posix_file::IOCTL(IoctlRequest* request) {
                                        COMMON_ERROR_SITE(kPosixSource, "IOCTL", 525));
             return 0;
         }
+        case kIoctlGetFileStatus: {
+            struct stat data;
+            if (fstat(fd_, &data) != 0) {
+                error = MakePosixError(kFileErrorRead, 2293, nullptr, nullptr,
+                                       COMMON_ERROR_SITE(kPosixSource, "IOCTL", 605));
+                return 0;
+            }
+            FillFileStatus(data, static_cast<FileStatusRequest*>(request)->status);
+            return 0;
+        }
+        case kIoctlSetFileOwner:
+            return SetOwner(*static_cast<FileOwnerRequest*>(request));
         default:
             return file_object::IOCTL(request);
     }

@@ -45,6 +45,34 @@ struct FreeRangeRequest : IoctlRequest {
     int64_t length;
 };
 
+// What stat reports of a file: its identity (device and inode), type and permission bits,
+// owner, size and the times of its last change of content and of status (nanoseconds).
+struct FileStatus {
+    uint64_t device;
+    uint64_t inode;
+    uint32_t mode;  // st_mode
+    uint32_t uid;
+    uint32_t gid;
+    uint64_t size;
+    int64_t modification_ns;
+    int64_t change_ns;
+};
+
+// "GSTA": the status of the open file (fstat).
+constexpr uint64_t kIoctlGetFileStatus = MakeIoctlCode('G', 'S', 'T', 'A');
+struct FileStatusRequest : IoctlRequest {
+    FileStatus status;
+};
+
+// "SOWN": gives the open file an owner and permission bits (fchown, then fchmod, which keeps the
+// set-id bits that a change of owner clears); an owner equal to the file's own is not set.
+constexpr uint64_t kIoctlSetFileOwner = MakeIoctlCode('S', 'O', 'W', 'N');
+struct FileOwnerRequest : IoctlRequest {
+    uint32_t mode;  // permission bits, 07777
+    uint32_t uid;
+    uint32_t gid;
+};
+
 class posix_file : public rio_file {
 public:
     // Takes over `fd`, a descriptor of the lock layer. Without custom locking the file was
@@ -67,6 +95,7 @@ public:
 private:
     uint64_t SeekFrom(int64_t offset, int whence);
     uint32_t GetSector(GetSectorRequest* request);
+    uint32_t SetOwner(const FileOwnerRequest& request);
 
     const int fd_;
     const bool custom_locking_;

@@ -123,12 +123,15 @@ TEST_F(CommonDirItemTest, DeletingAKeyRemovesItsFile) {
     const std::string first = N(it->GetName()) + ".config";
     EXPECT_FALSE(it->Delete().Failed());
     EXPECT_FALSE(Exists(first));
-    // A file that is gone already, or cannot be removed, still counts as deleted.
+    // A file that is gone already counts as deleted; one that cannot be removed is reported.
     it->Next();
     ASSERT_TRUE(it->IsValid());
     const std::string second = N(it->GetName()) + ".config";
     ASSERT_EQ(unlink(dir_.Join(second).c_str()), 0);
     EXPECT_FALSE(it->Delete().Failed());
+    ASSERT_EQ(mkdir(dir_.Join(second).c_str(), 0755), 0);
+    EXPECT_EQ(it->Delete().GetCode(), kFileErrorOpen);
+    EXPECT_EQ(access(dir_.Join(second).c_str(), F_OK), 0);
     it->Next();
     EXPECT_FALSE(it->IsValid());
     EXPECT_FALSE(it->Delete().Failed());

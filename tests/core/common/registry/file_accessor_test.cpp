@@ -1,20 +1,45 @@
-// Reading a registry file under the shared lock on its first byte.
+// Reading, updating, replacing and removing a registry file under the locks on its first byte
+// and on its temporary file, also when a saver replaces the file while others wait.
 #include "core/common/registry/file_accessor.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
 
 #include "core/include/file/file.h"
+#include "tests/core/common/registry/lock_refusing_dir.h"
+#include "tests/support/error_expect.h"
 #include "tests/support/lock_probe.h"
 #include "tests/support/real_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
+using Common::Registry::FileAccessor;
 using Common::Registry::MakeFileAccessor;
+using Clock = std::chrono::steady_clock;
+
+// A forked saver: locks byte 0 of `path` exclusively, then after `hold_ms` puts a new file with
+// `content` in its place (or, with an empty content, removes it) and exits, which releases the
+// lock of the old file. Returns once the lock is held.
+pid_t ReplaceUnderLockInChild(const std::string& path, const std::string& content, int hold_ms) {
+    return test_support::HoldRecordLockInChild(path, 0, 1, hold_ms, [&] {
+        if (content.empty()) return unlink(path.c_str()) == 0;
+        const std::string temp = path + ".new";
+        const int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        return out >= 0 && write(out, content.data(), content.size()) == ssize_t(content.size()) &&
+               rename(temp.c_str(), path.c_str()) == 0;
+    });
+}
+
+std::unique_ptr<FileAccessor> Accessor(const test_support::TempDir& dir,
+                                       const char16_t* name = u"Global.config") {
+    return MakeFileAccessor(test_support::OpenRealDir(dir.path()), name);
+}
 
 TEST(FileAccessorTest, OpenForReadHoldsASharedLockOnTheFirstByte) {
     test_support::TempDir dir;
@@ -63,6 +88,128 @@ TEST(FileAccessorTest, FailuresToOpenAreReturned) {
     EXPECT_TRUE(error.Failed());
     EXPECT_NE(error.GetCode(), kFileErrorNotFound);
     EXPECT_EQ(none, nullptr);
+}
+
+TEST(FileAccessorTest, OpenForUpdateLocksAndCreatesWithoutTruncating) {
+    test_support::TempDir dir;
+    const std::string path = dir.Join("Global.config");
+    const mode_t mask = umask(027);
+    std::unique_ptr<rio_file> file;
+    const Common::Error created = Accessor(dir)->OpenForUpdate(file);
+    umask(mask);
+    ASSERT_FALSE(created.Failed());
+    struct stat data;
+    ASSERT_EQ(stat(path.c_str(), &data), 0);
+    EXPECT_EQ(data.st_mode & 07777, 0640u);
+    EXPECT_EQ(data.st_size, 0);
+    EXPECT_EQ(test_support::ProbeRecordLock(path, F_RDLCK, 0, 1), EAGAIN);
+    EXPECT_EQ(test_support::ProbeRecordLock(path, F_WRLCK, 1, 0), 0);
+    ASSERT_TRUE(Write(*file, "content", 7));
+    file.reset();
+    EXPECT_EQ(test_support::ProbeRecordLock(path, F_WRLCK, 0, 1), 0);
+    ASSERT_FALSE(Accessor(dir)->OpenForUpdate(file).Failed());
+    EXPECT_EQ(test_support::ReadToEnd(*file), "content");
+}
+
+TEST(FileAccessorTest, OpensThatWaitedForASaverSeeTheFileItPutInPlace) {
+    test_support::TempDir dir;
+    const std::string path = dir.WriteFile("Global.config", "old");
+    {
+        const pid_t saver = ReplaceUnderLockInChild(path, "new", 200);
+        ASSERT_GT(saver, 0);
+        std::unique_ptr<ri_file> file;
+        ASSERT_FALSE(Accessor(dir)->OpenForRead(file).Failed());
+        EXPECT_TRUE(test_support::ReapChild(saver));
+        EXPECT_EQ(test_support::ReadToEnd(*file), "new");
+    }
+    {
+        const pid_t saver = ReplaceUnderLockInChild(path, "newer", 200);
+        ASSERT_GT(saver, 0);
+        std::unique_ptr<rio_file> file;
+        ASSERT_FALSE(Accessor(dir)->OpenForUpdate(file).Failed());
+        EXPECT_TRUE(test_support::ReapChild(saver));
+        EXPECT_EQ(test_support::ReadToEnd(*file), "newer");
+        // The lock is on the file at the name.
+        EXPECT_EQ(test_support::ProbeRecordLock(path, F_RDLCK, 0, 1), EAGAIN);
+    }
+    // A file removed while the open waited: a reader finds nothing, a saver makes a new one.
+    const pid_t remover = ReplaceUnderLockInChild(path, "", 100);
+    ASSERT_GT(remover, 0);
+    std::unique_ptr<ri_file> none;
+    EXPECT_EQ(Accessor(dir)->OpenForRead(none).GetCode(), kFileErrorNotFound);
+    EXPECT_TRUE(test_support::ReapChild(remover));
+    EXPECT_EQ(none, nullptr);
+    dir.WriteFile("Global.config", "again");
+    const pid_t second = ReplaceUnderLockInChild(path, "", 100);
+    ASSERT_GT(second, 0);
+    std::unique_ptr<rio_file> file;
+    ASSERT_FALSE(Accessor(dir)->OpenForUpdate(file).Failed());
+    EXPECT_TRUE(test_support::ReapChild(second));
+    EXPECT_EQ(test_support::ReadToEnd(*file), "");
+    EXPECT_EQ(test_support::ProbeRecordLock(path, F_RDLCK, 0, 1), EAGAIN);
+}
+
+TEST(FileAccessorTest, TheTemporaryFileWaitsForItsHolderAndIsEmptied) {
+    test_support::TempDir dir;
+    const std::string temp = dir.WriteFile("Global.config.tmp", "left over");
+    const auto start = Clock::now();
+    const pid_t other = test_support::HoldRecordLockInChild(temp, 0, 0, 300);
+    ASSERT_GT(other, 0);
+    std::unique_ptr<rio_file> file;
+    ASSERT_FALSE(Accessor(dir)->CreateTemp(file).Failed());
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(250));
+    EXPECT_TRUE(test_support::ReapChild(other));
+    EXPECT_EQ(file->Size(), 0u);
+    EXPECT_EQ(test_support::ProbeRecordLock(temp, F_RDLCK, 0, 0), EAGAIN);
+    ASSERT_TRUE(Write(*file, "new", 3));
+    ASSERT_FALSE(Accessor(dir)->ReplaceWithTemp().Failed());
+    EXPECT_EQ(test_support::ReadFileOrDie(dir.Join("Global.config")), "new");
+    EXPECT_EQ(access(temp.c_str(), F_OK), -1);
+    EXPECT_EQ(Accessor(dir)->ReplaceWithTemp().GetCode(), kFileErrorNotFound);
+}
+
+TEST(FileAccessorTest, RemovingTakesTheExclusiveLock) {
+    test_support::TempDir dir;
+    const std::string path = dir.WriteFile("Global.config", "x");
+    const auto start = Clock::now();
+    const pid_t reader = test_support::HoldRecordLockInChild(path, 0, 1, 300);
+    ASSERT_GT(reader, 0);
+    ASSERT_FALSE(Accessor(dir)->Remove().Failed());
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(250));
+    EXPECT_TRUE(test_support::ReapChild(reader));
+    EXPECT_EQ(access(path.c_str(), F_OK), -1);
+    EXPECT_FALSE(Accessor(dir)->Remove().Failed());
+    // What cannot be removed is reported.
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    EXPECT_TRUE(Accessor(dir)->Remove().Failed());
+    EXPECT_EQ(access(path.c_str(), F_OK), 0);
+}
+
+TEST(FileAccessorTest, FilesWithoutLocksAreUsedUnlocked) {
+    test_support::TempDir dir;
+    dir.WriteFile("Global.config", "old");
+    auto accessor = MakeFileAccessor(
+        std::make_unique<registry_test::LockRefusingDir>(dir.path(), 0x4000E), u"Global.config");
+    std::unique_ptr<ri_file> read;
+    ASSERT_FALSE(accessor->OpenForRead(read).Failed());
+    EXPECT_EQ(test_support::ReadToEnd(*read), "old");
+    std::unique_ptr<rio_file> update;
+    ASSERT_FALSE(accessor->OpenForUpdate(update).Failed());
+    std::unique_ptr<rio_file> temp;
+    ASSERT_FALSE(accessor->CreateTemp(temp).Failed());
+    ASSERT_TRUE(Write(*temp, "new", 3));
+    temp.reset();
+    ASSERT_FALSE(accessor->ReplaceWithTemp().Failed());
+    EXPECT_EQ(test_support::ReadFileOrDie(dir.Join("Global.config")), "new");
+
+    // Any other failure of a lock is one of the open.
+    auto refused = MakeFileAccessor(
+        std::make_unique<registry_test::LockRefusingDir>(dir.path(), 0x40017), u"Global.config");
+    EXPECT_EQ(refused->OpenForRead(read).GetCode(), 0x40017u);
+    EXPECT_EQ(refused->OpenForUpdate(update).GetCode(), 0x40017u);
+    EXPECT_EQ(refused->CreateTemp(temp).GetCode(), 0x40017u);
+    EXPECT_EQ(refused->Remove().GetCode(), 0x40017u);
+    EXPECT_EQ(test_support::ReadFileOrDie(dir.Join("Global.config")), "new");
 }
 
 }  // namespace

@@ -67,22 +67,35 @@ TEST_F(FileItemTest, LoadsTheEntriesOfItsFile) {
     ASSERT_FALSE(item.CreateSubitem(Common::Registry::VALUE, u"b", created).Failed());
     EXPECT_TRUE(item.GetDocuments().IsModified());
     EXPECT_EQ(Names(item), (std::vector<std::string>{"a", "k", "b"}));
-    ASSERT_NE(item.GetDocuments().Original(), nullptr);
-    EXPECT_EQ(item.GetDocuments().Original()->Children.size(), 2u);
+    // The file stays open, unlocked, so that the save can read the loaded document again.
+    EXPECT_EQ(item.GetDocuments().Original(), nullptr);
+    EXPECT_EQ(test_support::ProbeRecordLock(path, F_WRLCK, 0, 0), 0);
     item.MarkRemoved();
     EXPECT_TRUE(item.IsRemoved());
+
+    // Without such a file the documents keep a copy as loaded from the first change on.
+    Common::Registry::FileDocuments documents(Common::MakeRegistryElement(u"Copied"), u"Copied");
+    EXPECT_EQ(documents.Original(), &documents.Current());
+    documents.MarkModified();
+    Common::AppendKeyElement(documents.Current(), u"added");
+    ASSERT_NE(documents.Original(), nullptr);
+    EXPECT_EQ(documents.Original()->Children.size(), 0u);
+    EXPECT_EQ(documents.Current().Children.size(), 1u);
 }
 
 TEST_F(FileItemTest, MissingOrDamagedFilesAreEmptyKeysToBeWritten) {
     dir_.WriteFile("Damaged.config", "<registry name=\"Damaged\"><value name=\"a\">");
     dir_.WriteFile("Empty.config", "");
     dir_.WriteFile("Binary.config", std::string("BXML\x01\x00\x00", 7));
+    // Held until the end: releasing a changed key saves it.
+    std::vector<std::unique_ptr<Item>> items;
     for (const char16_t* key : {u"Missing", u"Damaged", u"Empty", u"Binary"}) {
         FileItem& item = Loaded(key);
         EXPECT_TRUE(item.GetDocuments().IsModified()) << N(key);
         EXPECT_EQ(item.GetDocuments().Original(), nullptr);
         EXPECT_EQ(DescribeTree(&item.GetDocuments().Current()),
                   "registry{name=\"" + N(key) + "\"}[\"\"]");
+        items.push_back(std::move(item_));
     }
     // Loading writes nothing.
     EXPECT_NE(access(dir_.Join("Missing.config").c_str(), F_OK), 0);

@@ -505,6 +505,73 @@ TEST_F(PosixDirTest, DeviceAndFileSystemType) {
     EXPECT_TRUE(ErrorIs(dir->error, {0x4000E, 2275, "core/include/file/dir", "IOCTL", 188}));
 }
 
+TEST_F(PosixDirTest, EntryStatusFollowsLinks) {
+    tmp.WriteFile("f", "x");
+    ASSERT_EQ(symlink("f", tmp.Join("link").c_str()), 0);
+    struct stat data;
+    ASSERT_EQ(stat(tmp.Join("f").c_str(), &data), 0);
+    for (const char16_t* name : {u"f", u"link"}) {
+        EntryStatusRequest request = {};
+        request.code = kIoctlGetFileStatus;
+        request.name = name;
+        dir->IOCTL(&request);
+        EXPECT_FALSE(dir->error.Failed());
+        EXPECT_EQ(request.status.inode, data.st_ino);
+        EXPECT_EQ(request.status.device, data.st_dev);
+        EXPECT_EQ(request.status.mode, data.st_mode);
+    }
+    EntryStatusRequest absent = {};
+    absent.code = kIoctlGetFileStatus;
+    absent.name = u"absent";
+    dir->IOCTL(&absent);
+    EXPECT_TRUE(ErrorIs(dir->error, {0x40011, 2247, kSource, "IOCTL", 1566}));
+
+    IoctlRequest sync = {kIoctlSyncDir};
+    dir->IOCTL(&sync);
+    EXPECT_FALSE(dir->error.Failed());
+    auto missing = OpenRealDir(tmp.Join("missing"));
+    missing->IOCTL(&sync);
+    EXPECT_TRUE(ErrorIs(missing->error, {0x40011, 2247, kSource, "IOCTL", 1576}));
+}
+
+TEST_F(PosixDirTest, OpenOrCreateNeverTruncatesNorFollowsLinks) {
+    OpenOrCreateRequest request = {};
+    request.code = kIoctlOpenOrCreate;
+    request.name = u"new";
+    request.mode = 0666;
+    const mode_t mask = umask(022);
+    dir->IOCTL(&request);
+    umask(mask);
+    ASSERT_NE(request.file, nullptr);
+    std::unique_ptr<rio_file> created(request.file);
+    EXPECT_FALSE(dir->error.Failed());
+    ASSERT_TRUE(Write(*created, "kept", 4));
+    struct stat data;
+    ASSERT_EQ(stat(tmp.Join("new").c_str(), &data), 0);
+    EXPECT_EQ(data.st_mode & 07777, 0644u);
+
+    dir->IOCTL(&request);
+    std::unique_ptr<rio_file> again(request.file);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(test_support::ReadToEnd(*again), "kept");
+    // Without a lock at open: another descriptor of the file locks it at once.
+    again->LockExclusive(0, 1, false);
+    EXPECT_FALSE(again->error.Failed());
+
+    tmp.WriteFile("target", "secret");
+    ASSERT_EQ(symlink("target", tmp.Join("link").c_str()), 0);
+    request.name = u"link";
+    dir->IOCTL(&request);
+    EXPECT_EQ(request.file, nullptr);
+    EXPECT_TRUE(ErrorIs(dir->error, {0x40007, 2251, kSource, "Open", 679}));
+    EXPECT_EQ(test_support::ReadFileOrDie(tmp.Join("target")), "secret");
+    ASSERT_EQ(mkfifo(tmp.Join("fifo").c_str(), 0600), 0);
+    request.name = u"fifo";
+    dir->IOCTL(&request);
+    EXPECT_EQ(request.file, nullptr);
+    EXPECT_TRUE(ErrorIs(dir->error, {0x40007, 2251, kSource, "Open", 690}));
+}
+
 TEST_F(PosixDirTest, DriveSize) {
     uint64_t total = 0, free = 0, available = 0;
     dir->GetDriveSize(total, free, available);

@@ -278,6 +278,52 @@ TEST_F(PosixFileTest, Requests) {
               std::make_pair(int64_t{1500000000123}, int64_t{1400000000456}));
 }
 
+TEST_F(PosixFileTest, StatusAndOwner) {
+    auto file = Create(u"f");
+    ASSERT_TRUE(Write(*file, "abc", 3));
+    struct stat data;
+    ASSERT_EQ(stat(tmp.Join("f").c_str(), &data), 0);
+    FileStatusRequest status = {};
+    status.code = kIoctlGetFileStatus;
+    EXPECT_EQ(file->IOCTL(&status), 0u);
+    EXPECT_FALSE(file->error.Failed());
+    EXPECT_EQ(status.status.device, data.st_dev);
+    EXPECT_EQ(status.status.inode, data.st_ino);
+    EXPECT_EQ(status.status.mode, data.st_mode);
+    EXPECT_EQ(status.status.uid, data.st_uid);
+    EXPECT_EQ(status.status.gid, data.st_gid);
+    EXPECT_EQ(status.status.size, 3u);
+    EXPECT_EQ(status.status.modification_ns,
+              int64_t{data.st_mtim.tv_sec} * 1000000000 + data.st_mtim.tv_nsec);
+    EXPECT_EQ(status.status.change_ns,
+              int64_t{data.st_ctim.tv_sec} * 1000000000 + data.st_ctim.tv_nsec);
+
+    // The set-id bits survive, since the mode is set after the owner.
+    FileOwnerRequest owner = {};
+    owner.code = kIoctlSetFileOwner;
+    owner.mode = 02640;
+    owner.uid = data.st_uid;
+    owner.gid = data.st_gid;
+    EXPECT_EQ(file->IOCTL(&owner), 0u);
+    EXPECT_FALSE(file->error.Failed());
+    ASSERT_EQ(stat(tmp.Join("f").c_str(), &data), 0);
+    EXPECT_EQ(data.st_mode & 07777, 02640u);
+    if (geteuid() == 0) {
+        owner.uid = 4321;
+        owner.gid = 8765;
+        file->IOCTL(&owner);
+        EXPECT_FALSE(file->error.Failed());
+        ASSERT_EQ(stat(tmp.Join("f").c_str(), &data), 0);
+        EXPECT_EQ(data.st_uid, 4321u);
+        EXPECT_EQ(data.st_gid, 8765u);
+        EXPECT_EQ(data.st_mode & 07777, 02640u);
+    } else {
+        owner.uid = 0;
+        file->IOCTL(&owner);
+        EXPECT_TRUE(ErrorIs(file->error, {0x40014, 2201, kSource, "IOCTL", 615}));
+    }
+}
+
 TEST_F(PosixFileTest, InodeFlags) {
     auto file = Create(u"f");
     int direct = 0;

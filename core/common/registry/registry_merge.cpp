@@ -1,0 +1,115 @@
+#include "core/common/registry/registry_merge.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/common/registry/registry_document.h"
+#include "core/common/safe_assert.h"
+
+namespace Common::Registry {
+
+namespace {
+
+constexpr char kSource[] = "core/common/registry/registry_merge";
+
+const std::string& NameAttribute() {
+    static const std::string name = kRegistryNameAttribute;
+    return name;
+}
+
+const std::string& TypeAttribute() {
+    static const std::string type = kRegistryTypeAttribute;
+    return type;
+}
+
+struct Entry {
+    std::u16string_view name;
+    int document;  // 0 loaded, 1 in memory, 2 on disk
+    XmlTag* element;
+};
+
+void Collect(std::vector<Entry>& entries, const XmlTag* element, int document, bool is_key) {
+    if (element == nullptr) return;
+    const std::string kind = is_key ? kRegistryKeyElement : kRegistryValueElement;
+    for (XmlTag* child : element->Children) {
+        if (child == nullptr || child->Name != kind) continue;
+        const auto name = child->Attributes.find(NameAttribute());
+        if (name != child->Attributes.end()) entries.push_back({name->second, document, child});
+    }
+}
+
+// Moves a value element to the end of `result`, as the registry writes it: its name, its type
+// and its first text piece.
+void Adopt(XmlTag& result, XmlTag& value) {
+    for (XmlTag* child : value.Children) DeleteXmlTag(child);
+    value.Children.clear();
+    value.Text.resize(1);
+    for (auto it = value.Attributes.begin(); it != value.Attributes.end();)
+        it = it->first == NameAttribute() || it->first == TypeAttribute()
+                 ? std::next(it)
+                 : value.Attributes.erase(it);
+    value.Attributes.try_emplace(TypeAttribute());
+    value.Parent = &result;
+    result.Children.push_back(&value);
+    result.Text.emplace_back();
+}
+
+// Takes the children that moved to `result` out of their former parent.
+void Release(XmlTag* parent, const XmlTag& result) {
+    if (parent == nullptr) return;
+    for (XmlTag*& child : parent->Children)
+        if (child != nullptr && child->Parent == &result) child = nullptr;
+}
+
+}  // namespace
+
+MergeItems CollectMergeItems(const XmlTag* original, XmlTag* current, XmlTag* on_disk,
+                             bool is_key) {
+    std::vector<Entry> entries;
+    Collect(entries, original, 0, is_key);
+    Collect(entries, current, 1, is_key);
+    Collect(entries, on_disk, 2, is_key);
+    // Stable: within one name the documents keep their order, and each document its own.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    MergeItems items;
+    for (const Entry& entry : entries) {
+        if (items.empty() || items.back().first != entry.name)
+            items.emplace_back(entry.name, MergeItem{nullptr, nullptr, nullptr, is_key});
+        MergeItem& item = items.back().second;
+        if (entry.document == 0)
+            item.OriginalData = entry.element;
+        else if (entry.document == 1)
+            item.NewData = entry.element;
+        else
+            item.OnDiskData = entry.element;
+    }
+    return items;
+}
+
+XmlTag* PickMergedItem(const MergeItem& item) {
+    if (item.OriginalData == nullptr) {
+        if (item.NewData != nullptr) return item.NewData;
+        if (item.OnDiskData == nullptr)
+            SafeAssert("item.OriginalData != 0 || item.NewData != 0 || item.OnDiskData != 0",
+                       kSource, 52);
+        return item.OnDiskData;
+    }
+    if (item.NewData == nullptr || item.OnDiskData == nullptr) return nullptr;
+    return item.NewData;
+}
+
+void MergeRegistryTrees(const XmlTag* original, XmlTag* current, XmlTag* on_disk,
+                        XmlTag& result) {
+    for (const auto& entry : CollectMergeItems(original, current, on_disk, false))
+        if (XmlTag* kept = PickMergedItem(entry.second)) Adopt(result, *kept);
+    for (const auto& [name, item] : CollectMergeItems(original, current, on_disk, true)) {
+        if (PickMergedItem(item) == nullptr) continue;
+        MergeRegistryTrees(item.OriginalData, item.NewData, item.OnDiskData,
+                           *AppendKeyElement(result, std::u16string(name)));
+    }
+    Release(current, result);
+    Release(on_disk, result);
+}
+
+}  // namespace Common::Registry

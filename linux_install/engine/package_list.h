@@ -1,0 +1,56 @@
+// A list of packages in insertion order: the package manager's pool, the packages of a feature
+// and of the install transaction. Only an owning list deletes its packages.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "processor/string.h"
+
+namespace Common {
+class XmlTag;
+}
+class Package;
+class PackageDependency;
+
+// Throws the FatalError (message 287) for a package name that a list does not hold.
+[[noreturn]] void ThrowPackageNotFound(const std::string& name);
+
+class PackageList {
+public:
+    using const_iterator = std::vector<Package*>::const_iterator;
+
+    explicit PackageList(bool owning = false) : owning_(owning) {}
+    // The packages that the package-list children of `element` name, out of `source`.
+    PackageList(const PackageList& source, const Common::XmlTag& element, bool owning);
+    ~PackageList();
+    PackageList(const PackageList&) = delete;
+    PackageList& operator=(const PackageList&) = delete;
+
+    // Appends the packages that the children of `element` name, out of `source`: "package"
+    // names one, "if" stands for the children of its chosen branch; "else", "title",
+    // "description" and "reg-value" add nothing. On an error nothing is appended: FatalError
+    // for a package that `source` does not hold, InternalError for any other element or a bad
+    // "if".
+    void Parse(const PackageList& source, const Common::XmlTag& element);
+
+    // The first package of exactly that name, or null; a narrow name is widened byte by byte.
+    Package* Find(const Processor::String& name) const;
+    Package* Find(const std::string& name) const;
+    // The first package that satisfies the dependency, or null.
+    Package* FindSatisfying(const PackageDependency& dependency) const;
+    bool IsSatisfied(const PackageDependency& dependency) const;
+
+    void Append(Package* package) { packages_.push_back(package); }
+
+    size_t size() const { return packages_.size(); }
+    bool empty() const { return packages_.empty(); }
+    Package* operator[](size_t index) const { return packages_[index]; }
+    const_iterator begin() const { return packages_.begin(); }
+    const_iterator end() const { return packages_.end(); }
+
+private:
+    std::vector<Package*> packages_;
+    bool owning_;
+};

@@ -1,0 +1,20 @@
+// Packages from the RPM files of the package container. Each file is copied into the package
+// manager's RPM directory; its fields come from the system's rpm ("rpm -qp"), and the copy is
+// deleted with the package.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "linux_install/engine/package.h"
+
+// The pieces of the output of an rpm list query ("[%{TAG};]"): the texts in front of each ';',
+// empty ones included; text behind the last ';' is dropped.
+std::vector<std::string> SplitQueryList(const std::string& output);
+
+// Copies the data file `entry_name` (the program's resource archive first, then the package
+// container) into `directory` under the same name and makes its package. Throws the errors of
+// ExtractDataFile, and FatalError when rpm cannot read the copy; nothing is left on disk then.
+std::unique_ptr<Package> CreatePackageRPM(const std::u16string& entry_name,
+                                          const std::string& directory);

@@ -1,0 +1,278 @@
+// Saving changed registry files: the bytes written, what is kept of the file replaced, and the
+// files that must not be replaced at save time.
+#include "core/common/registry/file_save.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <string>
+
+#include "core/common/registry/file_item.h"
+#include "tests/core/common/registry/lock_refusing_dir.h"
+#include "tests/core/common/registry/registry_test_root.h"
+#include "tests/support/lock_probe.h"
+
+namespace {
+
+using Common::RegistryValue;
+using Common::RegKey;
+using Common::RegValue;
+
+constexpr char kHeader[] = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n";
+constexpr char kOther[] = "<registry name=\"Global\"><value name=\"o\" />\n</registry>";
+constexpr char kStored[] =
+    "<registry name=\"Global\"><key name=\"Sub\" extra=\"1\"><value name=\"z\" "
+    "type=\"TString\">\"deep\"</value></key><value name=\"b\" type=\"Tdword\" "
+    "note=\"x\">\"2\"</value><value name=\"a\" type=\"TString\">\"first\"</value></registry>";
+
+class FileSaveTest : public ::testing::Test {
+protected:
+    std::string GlobalPath() const { return system_.Join("Global.config"); }
+    std::string WriteGlobal(const std::string& content = kStored) {
+        return system_.dir().WriteFile("Global.config", content);
+    }
+    // Opens Software\Veltran\Global in a tree of its own whose saves report to `saves_`.
+    std::unique_ptr<RegKey> OpenGlobal() {
+        std::unique_ptr<RegKey> mount = registry_test::OpenMachineMount(saves_);
+        std::unique_ptr<RegKey> global;
+        EXPECT_FALSE(mount->CreateSubkey(u"Global", global).Failed());
+        return global;
+    }
+    static void Set(RegKey& key, const char16_t* name, const RegistryValue& value) {
+        std::unique_ptr<RegValue> entry;
+        ASSERT_FALSE(key.CreateValue(name, entry).Failed());
+        ASSERT_FALSE(entry->SetValue(value).Failed());
+    }
+
+    registry_test::SystemDirectory system_;
+    std::shared_ptr<Common::RegistrySaveStatus> saves_ =
+        std::make_shared<Common::RegistrySaveStatus>();
+};
+
+TEST_F(FileSaveTest, AChangeRewritesTheFileSortedWithOnlyWhatTheRegistryKeeps) {
+    WriteGlobal();
+    Set(*OpenGlobal(), u"c", RegistryValue(uint64_t{1} << 63));
+    EXPECT_FALSE(saves_->GetError().Failed());
+    EXPECT_EQ(test_support::ReadFileOrDie(GlobalPath()),
+              std::string(kHeader) +
+                  "<registry name=\"Global\">\r\n"
+                  "\t<value name=\"a\" type=\"TString\">\"first\"</value>\r\n"
+                  "\t<value name=\"b\" type=\"Tdword\">\"2\"</value>\r\n"
+                  "\t<value name=\"c\" type=\"Tqword\">\"9223372036854775808\"</value>\r\n"
+                  "\t<key name=\"Sub\">\r\n"
+                  "\t\t<value name=\"z\" type=\"TString\">\"deep\"</value>\r\n"
+                  "\t</key>\r\n"
+                  "</registry>\r\n");
+    EXPECT_EQ(access((GlobalPath() + ".tmp").c_str(), F_OK), -1);
+}
+
+TEST_F(FileSaveTest, KeysThatOnlyWereReadAreNotWritten) {
+    WriteGlobal();
+    struct stat before;
+    ASSERT_EQ(stat(GlobalPath().c_str(), &before), 0);
+    {
+        std::unique_ptr<RegKey> global = OpenGlobal();
+        std::unique_ptr<RegValue> value;
+        ASSERT_FALSE(global->OpenValue(u"a", value).Failed());
+        RegistryValue read;
+        ASSERT_FALSE(value->GetValue(read).Failed());
+        std::unique_ptr<RegKey> sub;
+        ASSERT_FALSE(global->OpenSubkey(u"sub", sub).Failed());
+    }
+    struct stat after;
+    ASSERT_EQ(stat(GlobalPath().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(test_support::ReadFileOrDie(GlobalPath()), kStored);
+}
+
+TEST_F(FileSaveTest, TheFileKeepsItsModeAndOwnerAndANewOneGetsTheDefault) {
+    WriteGlobal();
+    ASSERT_EQ(chmod(GlobalPath().c_str(), 0604), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(GlobalPath().c_str(), 4321, 8765), 0);
+    }
+    Set(*OpenGlobal(), u"v", RegistryValue(uint32_t{1}));
+    EXPECT_FALSE(saves_->GetError().Failed());
+    struct stat data;
+    ASSERT_EQ(stat(GlobalPath().c_str(), &data), 0);
+    EXPECT_EQ(data.st_mode & 07777, 0604u);
+    if (root) {
+        EXPECT_EQ(data.st_uid, 4321u);
+        EXPECT_EQ(data.st_gid, 8765u);
+    }
+
+    const mode_t mask = umask(027);
+    {
+        std::unique_ptr<RegKey> mount = registry_test::OpenMachineMount(saves_);
+        std::unique_ptr<RegKey> fresh;
+        ASSERT_FALSE(mount->CreateSubkey(u"Fresh", fresh).Failed());
+    }
+    umask(mask);
+    EXPECT_FALSE(saves_->GetError().Failed());
+    ASSERT_EQ(stat(system_.Join("Fresh.config").c_str(), &data), 0);
+    EXPECT_EQ(data.st_mode & 07777, 0640u);
+    EXPECT_EQ(data.st_uid, geteuid());
+    EXPECT_EQ(test_support::ReadFileOrDie(system_.Join("Fresh.config")),
+              std::string(kHeader) + "<registry name=\"Fresh\">\r\n</registry>\r\n");
+}
+
+TEST_F(FileSaveTest, AnEmptyFileHoldsNothingToKeep) {
+    WriteGlobal("");
+    Set(*OpenGlobal(), u"v", RegistryValue(uint32_t{1}));
+    EXPECT_FALSE(saves_->GetError().Failed());
+    EXPECT_EQ(test_support::ReadFileOrDie(GlobalPath()),
+              std::string(kHeader) +
+                  "<registry name=\"Global\">\r\n"
+                  "\t<value name=\"v\" type=\"Tdword\">\"1\"</value>\r\n"
+                  "</registry>\r\n");
+}
+
+TEST_F(FileSaveTest, ASaveWaitsForTheTemporaryFileOfAnotherSaver) {
+    WriteGlobal();
+    const std::string temp = system_.dir().WriteFile("Global.config.tmp", "");
+    std::unique_ptr<RegKey> global = OpenGlobal();
+    Set(*global, u"v", RegistryValue(uint32_t{1}));
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t other = test_support::HoldRecordLockInChild(temp, 0, 0, 300);
+    ASSERT_GT(other, 0);
+    global.reset();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+    EXPECT_TRUE(test_support::ReapChild(other));
+    EXPECT_FALSE(saves_->GetError().Failed());
+    RegistryValue value;
+    ASSERT_FALSE(registry_test::GetValue(Common::HKEY_LOCAL_MACHINE, u"Software\\Veltran\\Global",
+                                         u"v", value)
+                     .Failed());
+    EXPECT_EQ(value, RegistryValue(uint32_t{1}));
+}
+
+// Runs `body` in a forked child (as the user nobody when this runs as root) and gives its exit
+// code; the child ends without running the test's exit handlers.
+int InChild(bool as_nobody, const std::function<int()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
+        _exit(body());
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A save in a child: `before` runs once the key is loaded and changed. The exit code is the low
+// byte of the save's error code (0: saved).
+int SaveInChild(bool as_nobody, const std::function<void()>& before) {
+    return InChild(as_nobody, [&] {
+        auto saves = std::make_shared<Common::RegistrySaveStatus>();
+        {
+            std::unique_ptr<RegKey> mount = registry_test::OpenMachineMount(saves);
+            std::unique_ptr<RegKey> global;
+            std::unique_ptr<RegValue> value;
+            if (mount->CreateSubkey(u"Global", global).Failed() ||
+                global->CreateValue(u"v", value).Failed() ||
+                value->SetValue(RegistryValue(uint32_t{1})).Failed())
+                return 99;
+            before();
+        }
+        return static_cast<int>(saves->GetError().GetCode() & 0xFF);
+    });
+}
+
+TEST_F(FileSaveTest, FilesThatCannotBeReadLockedOrParsedAtSaveTimeKeepTheirBytes) {
+    const std::string path = GlobalPath();
+    struct Case {
+        const char* what;
+        bool as_nobody;
+        std::function<void()> before;
+        uint32_t code;
+        std::string kept;
+    };
+    const std::string damaged = "<registry name=\"Global\"><value name=\"a\">\"lost?";
+    const Case kCases[] = {
+        {"damaged", false, [&] { system_.dir().WriteFile("Global.config", damaged); }, 0x4000D,
+         damaged},
+        {"not text at all", false,
+         [&] { system_.dir().WriteFile("Global.config", std::string("\0\1\2", 3)); }, 0x4000D,
+         std::string("\0\1\2", 3)},
+        {"unreadable", true, [&] { chmod(path.c_str(), 0); }, 0x40014, kStored},
+        // What was loaded cannot be read again to merge with.
+        {"rewritten in place", false, [&] { system_.dir().WriteFile("Global.config", kOther); },
+         0x4000D, kOther},
+        {"no longer a file", false,
+         [&] {
+             unlink(path.c_str());
+             mkdir(path.c_str(), 0755);
+         },
+         0x40007, ""},
+    };
+    ASSERT_EQ(chmod(system_.path().c_str(), 0777), 0);
+    for (const Case& c : kCases) {
+        WriteGlobal();
+        if (geteuid() == 0) {
+            ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        }
+        EXPECT_EQ(SaveInChild(c.as_nobody, c.before), static_cast<int>(c.code & 0xFF)) << c.what;
+        if (c.kept.empty()) {
+            struct stat data;
+            ASSERT_EQ(stat(path.c_str(), &data), 0);
+            EXPECT_TRUE(S_ISDIR(data.st_mode)) << c.what;
+            ASSERT_EQ(rmdir(path.c_str()), 0);
+        } else {
+            chmod(path.c_str(), 0644);
+            EXPECT_EQ(test_support::ReadFileOrDie(path), c.kept) << c.what;
+        }
+    }
+}
+
+TEST_F(FileSaveTest, AFileThatCannotBeLockedAtSaveTimeKeepsItsBytes) {
+    // 0x4000E: a file system without byte-range locks, where files are saved unlocked.
+    for (const uint32_t code : {0x40017u, 0x4000Eu}) {
+        WriteGlobal();
+        auto refusal = std::make_shared<uint32_t>(0);
+        auto saves = std::make_shared<Common::RegistrySaveStatus>();
+        std::unique_ptr<Common::Registry::Item> item;
+        ASSERT_FALSE(
+            Common::Registry::FileItem::Load(
+                u"Global",
+                Common::Registry::MakeFileAccessor(
+                    std::make_unique<registry_test::LockRefusingDir>(system_.path(), refusal),
+                    u"Global.config"),
+                item, saves)
+                .Failed());
+        std::unique_ptr<Common::Registry::Item> value;
+        ASSERT_FALSE(item->CreateSubitem(Common::Registry::VALUE, u"v", value).Failed());
+        *refusal = code;
+        item.reset();
+        const std::string stored = test_support::ReadFileOrDie(GlobalPath());
+        if (code == 0x4000E) {
+            EXPECT_FALSE(saves->GetError().Failed());
+            EXPECT_NE(stored.find("<value name=\"v\" type=\"\" />"), std::string::npos);
+        } else {
+            EXPECT_EQ(saves->GetError().GetCode(), code);
+            EXPECT_EQ(stored, kStored);
+        }
+    }
+}
+
+TEST_F(FileSaveTest, AWriteThatFailsLeavesTheFileAsItWas) {
+    WriteGlobal();
+    const int code = SaveInChild(false, [] {
+        // The new file would be larger than the process may write.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {64, 64};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(code, 0x04);
+    EXPECT_EQ(test_support::ReadFileOrDie(GlobalPath()), kStored);
+}
+
+}  // namespace
