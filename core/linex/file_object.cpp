@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <tuple>
 
 #include "core/common/safe_assert.h"
 #include "core/linex/filelock_trace.h"
@@ -35,10 +34,6 @@ FileRegion::FileRegion(int64_t start, int64_t len, int ownerFd)
     COMMON_SAFE_ASSERT(start >= 0, kSourceFile, 101);
     COMMON_SAFE_ASSERT(len >= 0, kSourceFile, 102);
     COMMON_SAFE_ASSERT(ownerFd >= -1, kSourceFile, 103);
-}
-
-bool FileRegion::operator<(const FileRegion& other) const {
-    return std::tie(Start, Len, OwnerFd) < std::tie(other.Start, other.Len, other.OwnerFd);
 }
 
 FileObject::FileObject() {

@@ -24,7 +24,12 @@ struct FileRegion {
     bool Overlaps(const FileRegion& other) const {
         return Start < other.End() && other.Start < End();
     }
-    bool operator<(const FileRegion& other) const;
+    // By start, then length, then owner; inline, as the tree compares often.
+    bool operator<(const FileRegion& other) const {
+        if (Start != other.Start) return Start < other.Start;
+        if (Len != other.Len) return Len < other.Len;
+        return OwnerFd < other.OwnerFd;
+    }
 
     int64_t Start;
     int64_t Len;
@@ -57,27 +62,27 @@ struct LargestEndUpdate {
 using RegionMap = __gnu_pbds::tree<FileRegion, RegionState, std::less<FileRegion>,
                                    __gnu_pbds::rb_tree_tag, LargestEndUpdate>;
 
-namespace detail {
-
-template <typename Visit>
-bool VisitOverlaps(const RegionMap& regions, RegionMap::node_const_iterator node, int64_t start,
-                   int64_t end, Visit& visit) {
-    if (node == regions.node_end() || node.get_metadata() <= start) return true;
-    if (!VisitOverlaps(regions, node.get_l_child(), start, end, visit)) return false;
-    const auto& entry = **node;
-    // This region and everything to its right start at or after the range's end.
-    if (entry.first.Start >= end) return false;
-    if (entry.first.End() > start && !visit(entry.first, entry.second)) return false;
-    return VisitOverlaps(regions, node.get_r_child(), start, end, visit);
-}
-
-}  // namespace detail
-
 // Calls visit(region, state) for every region that overlaps [start, start + length), in key
-// order, until it returns false.
+// order, until it returns false: an in-order walk that leaves out each subtree whose regions
+// all end by `start` and stops at the first region that starts at or after the range's end.
 template <typename Visit>
 void FindOverlapRange(const RegionMap& regions, int64_t start, int64_t length, Visit visit) {
-    detail::VisitOverlaps(regions, regions.node_begin(), start, start + length, visit);
+    const int64_t end = start + length;
+    // The nodes whose left side is being walked. A red-black tree is at most twice as deep as
+    // the logarithm of its size, and fewer than 2^58 regions fit in memory.
+    RegionMap::node_const_iterator path[128];
+    size_t depth = 0;
+    RegionMap::node_const_iterator node = regions.node_begin();
+    for (;;) {
+        for (; node != regions.node_end() && node.get_metadata() > start; node = node.get_l_child())
+            path[depth++] = node;
+        if (depth == 0) return;
+        node = path[--depth];
+        const auto& entry = **node;
+        if (entry.first.Start >= end) return;
+        if (entry.first.End() > start && !visit(entry.first, entry.second)) return;
+        node = node.get_r_child();
+    }
 }
 
 }  // namespace LinuxEx
