@@ -7,7 +7,8 @@ SCRIPT is a JSON object read at every request: "METHOD /path" (the path without 
 maps to a list of replies, each {"status": n, "headers": {...}, "body": "text", "delay": s};
 the n-th request of a key gets the n-th reply, the last one repeating. A key without a reply
 gets 404. The body may use "{port}" for the server's own port. Every request is appended to
-LOG as one JSON line: method, target, headers (pairs as received), body (latin-1 text).
+LOG as one JSON line: method, target, headers (pairs as received), body (latin-1 text) and
+time (seconds of a monotonic clock).
 PORT 0 takes any free port; a fixed port that is busy is tried again for 10 seconds.
 Prints the port on the first line of standard output once it listens.
 """
@@ -33,7 +34,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         body = self.rfile.read(length) if length else b""
         record = {"method": self.command, "target": self.path,
                   "headers": [[k, v] for k, v in self.headers.items()],
-                  "body": body.decode("latin-1")}
+                  "body": body.decode("latin-1"), "time": time.monotonic()}
         key = self.command + " " + self.path.split("?")[0]
         with Handler.lock:
             with open(sys.argv[2], "a", encoding="utf-8") as log:

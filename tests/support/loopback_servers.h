@@ -28,6 +28,7 @@ struct RecordedRequest {
     std::string target;  // path and query as sent
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    double time = 0;  // seconds of the server's monotonic clock, when the request arrived
     // The value of the first header of that name (case-insensitive), or "" when absent.
     std::string Header(const std::string& name) const;
     bool HasHeader(const std::string& name) const;

@@ -2,17 +2,15 @@
 
 #include <curl/curl.h>
 
-#include <new>
+#include "enterprise/common/http/url_escape.h"
 
 namespace Http {
 namespace Curl {
 namespace {
 
 void SetEscaped(CURL* handle, CURLoption option, const std::string& text) {
-    char* escaped = curl_easy_escape(handle, text.data(), static_cast<int>(text.size()));
-    if (escaped == nullptr) throw std::bad_alloc();
-    if (*escaped != 0) curl_easy_setopt(handle, option, escaped);
-    curl_free(escaped);
+    const std::string escaped = UrlEscape(text);
+    if (!escaped.empty()) curl_easy_setopt(handle, option, escaped.c_str());
 }
 
 }  // namespace

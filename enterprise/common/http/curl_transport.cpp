@@ -153,7 +153,7 @@ Response Transport::ExecuteRequest(Method method, const Request& request, const 
     if (options_) options_->ApplyTo(curl);
 
     Response response;
-    const std::string url = BuildRequestUrl(curl, url_, request);
+    const std::string url = BuildRequestUrl(url_, request);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PORT, static_cast<long>(port_));

@@ -5,13 +5,11 @@
 
 #include "enterprise/common/http/http_types.h"
 
-typedef void CURL;
-
 namespace Http {
 namespace Curl {
 
 // url + path, then "?" or "&", escaped name, "=", escaped value for each query entry.
-std::string BuildRequestUrl(CURL* handle, const std::string& url, const Request& request);
+std::string BuildRequestUrl(const std::string& url, const Request& request);
 
 }  // namespace Curl
 }  // namespace Http

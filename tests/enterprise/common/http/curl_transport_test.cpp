@@ -52,13 +52,11 @@ TEST(CurlRequestUrl, JoinsPathAndEscapedSortedQuery) {
         {{{"k y", "/~-._&=+"}}, "https://h/base/api/x?k%20y=%2F~-._%26%3D%2B"},
         {{{"B", "x"}, {"a", "y"}}, "https://h/base/api/x?B=x&a=y"},  // byte order
     };
-    CURL* handle = curl_easy_init();
     for (const Case& c : kCases) {
         Http::Request request = RequestFor("/api/x");
         request.query = c.query;
-        EXPECT_EQ(Http::Curl::BuildRequestUrl(handle, "https://h/base", request), c.expected);
+        EXPECT_EQ(Http::Curl::BuildRequestUrl("https://h/base", request), c.expected);
     }
-    curl_easy_cleanup(handle);
 }
 
 TEST(CurlResponseHeaders, CollectsNamedLinesOnly) {
