@@ -170,8 +170,11 @@ std::vector<RecordedRequest> LoopbackHttpServer::Requests() const {
         Json::Value value;
         std::istringstream in(line);
         in >> value;
-        RecordedRequest request{
-            value["method"].asString(), value["target"].asString(), {}, value["body"].asString()};
+        RecordedRequest request{value["method"].asString(),
+                                value["target"].asString(),
+                                {},
+                                value["body"].asString(),
+                                value["time"].asDouble()};
         for (const auto& header : value["headers"])
             request.headers.emplace_back(header[0].asString(), header[1].asString());
         requests.push_back(request);

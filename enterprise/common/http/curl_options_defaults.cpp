@@ -30,9 +30,9 @@ constexpr int32_t kTransportModule = 583;
 
 int64_t ReadOption(uint32_t value_message, int64_t default_value) {
     uint32_t value = 0;
-    const Common::Error error =
-        Common::RegistryReadValue(Common::HKEY_LOCAL_MACHINE, Common::GetMessageText(kOptionsKeyMessage),
-                                  Common::GetMessageText(value_message), value);
+    const Common::Error error = Common::RegistryReadValue(
+        Common::HKEY_LOCAL_MACHINE, Common::GetMessageText(kOptionsKeyMessage),
+        Common::GetMessageText(value_message), value);
     return error.Failed() ? default_value : value;
 }
 

@@ -19,8 +19,8 @@ const StatusError kStatusErrors[] = {
 };
 
 const char* const kStatusIntegers[] = {"StatusCode"};
-const Common::ErrorParameterKind kStatusKind = {nullptr, 0, "StatusCode,$module",
-                                                kStatusIntegers, 1};
+const Common::ErrorParameterKind kStatusKind = {nullptr, 0, "StatusCode,$module", kStatusIntegers,
+                                                1};
 
 }  // namespace
 

@@ -25,13 +25,14 @@ RegistrationEndpoint MakeAccountServerEndpoint(const std::string& url) {
 }
 
 NimbrelApiClient::NimbrelApiClient(const RegistrationEndpoint& endpoint,
-                                   const Http::Credentials& credentials,
-                                   const std::string& ca_path, const HttpProxySettings* proxy)
+                                   const Http::Credentials& credentials, const std::string& ca_path,
+                                   const HttpProxySettings* proxy)
     : options_(std::make_shared<Http::Curl::GlobalOptions>()) {
     options_->SetCACertificatesLocation(ca_path);
     options_->SetVerifyHost(2);
     options_->SetVerifyPeer(1);
-    if (proxy != nullptr) options_->SetProxy(proxy->host, proxy->port, proxy->login, proxy->password);
+    if (proxy != nullptr)
+        options_->SetProxy(proxy->host, proxy->port, proxy->login, proxy->password);
     component_ = std::make_unique<Http::Curl::TransportComponent>(options_);
     transport_ = component_->CreateTransport(endpoint, credentials, false);
 }

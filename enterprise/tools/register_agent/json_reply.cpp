@@ -50,7 +50,8 @@ void MaskSecrets(Json::Value& value) {
     for (const std::string& name : value.getMemberNames()) {
         Json::Value& member = value[name];
         if (IsSecretName(name) && !member.isObject() && !member.isArray()) {
-            const std::string text = member.isString() ? member.asString() : member.toStyledString();
+            const std::string text =
+                member.isString() ? member.asString() : member.toStyledString();
             const size_t length = member.isString() ? text.size() : text.size() - 1;  // "\n"
             member = std::string(length, '*');
         } else {
@@ -71,7 +72,8 @@ Json::Value ParseJsonReply(const std::string& text) {
 Json::Value ParseRequiredJsonReply(const std::string& text, const Common::ErrorSite& site) {
     Json::Value root;
     std::string errors;
-    if (!ParseJson(text, root, errors)) throw Common::Error(kReplyNotJsonError, errors.c_str(), site);
+    if (!ParseJson(text, root, errors))
+        throw Common::Error(kReplyNotJsonError, errors.c_str(), site);
     return root;
 }
 

@@ -47,7 +47,8 @@ ServerApiClient::ServerApiClient(const RegistrationEndpoint& endpoint,
     options_->SetVerifyHost(2);
     options_->SetVerifyPeer(1);
     options_->SetTimeout(120);
-    if (proxy != nullptr) options_->SetProxy(proxy->host, proxy->port, proxy->login, proxy->password);
+    if (proxy != nullptr)
+        options_->SetProxy(proxy->host, proxy->port, proxy->login, proxy->password);
     component_ = std::make_unique<Http::Curl::TransportComponent>(options_);
     transport_ = component_->CreateTransport(endpoint, Http::Credentials{}, false);
 }
@@ -66,7 +67,8 @@ HttpReply ServerApiClient::GetAuthorizationServerMetadata() {
     if (IsSuccess(reply.code)) {
         const auto site = COMMON_ERROR_SITE(kSource, "GetAuthorizationServerMetadata", 71);
         const Json::Value root = ParseRequiredJsonReply(reply.body, site);
-        device_authorization_endpoint_ = ReadTextMember(root, "device_authorization_endpoint", site);
+        device_authorization_endpoint_ =
+            ReadTextMember(root, "device_authorization_endpoint", site);
         token_endpoint_ = ReadTextMember(root, "token_endpoint", site);
     }
     return reply;
@@ -111,9 +113,9 @@ HttpReply ServerApiClient::PollDeviceAuthorizationResult(const std::string& clie
         if (!IsSuccess(metadata.code)) return metadata;
     }
     const std::unique_ptr<Http::Transport> transport = EndpointTransport(token_endpoint_);
-    const Http::Request request = FormRequest(
-        "grant_type=urn:ietf:params:oauth:grant-type:device_code&device_code=" +
-        Http::UrlEscape(device_code) + "&client_id=" + Http::UrlEscape(client_id));
+    const Http::Request request =
+        FormRequest("grant_type=urn:ietf:params:oauth:grant-type:device_code&device_code=" +
+                    Http::UrlEscape(device_code) + "&client_id=" + Http::UrlEscape(client_id));
     uint32_t wait_seconds = interval == 0 ? kDefaultInterval : interval;
     bool pending_seen = false;
     const auto site = COMMON_ERROR_SITE(kSource, "PollDeviceAuthorizationResult", 160);

@@ -69,8 +69,8 @@ bool SaveProxySettings(const HttpProxySettings& settings) {
     (void)SetValue(u"Login", Utf16(settings.login));
     if (!settings.password.empty()) RestrictProxyFile();
     (void)SetValue(u"Password", Utf16(settings.password));
-    const std::string trace = "Saved Veltran HTTP proxy settings " + settings.host + ":" +
-                              std::to_string(settings.port);
+    const std::string trace =
+        "Saved Veltran HTTP proxy settings " + settings.host + ":" + std::to_string(settings.port);
     Logging::TraceTextAscii(2, 0, 0, trace.c_str());
     return true;
 }
@@ -95,10 +95,11 @@ bool LoadProxySettings(HttpProxySettings& settings) {
     const std::string trace = "Veltran provided HTTP proxy settings " + settings.host + ":" +
                               std::to_string(settings.port);
     Logging::TraceTextAscii(2, 0, 0, trace.c_str());
-    for (auto [name, field] : {std::pair{u"Login", &settings.login},
-                               std::pair{u"Password", &settings.password}}) {
+    for (auto [name, field] :
+         {std::pair{u"Login", &settings.login}, std::pair{u"Password", &settings.password}}) {
         text.clear();
-        if (!Common::RegistryReadValue(Common::HKEY_LOCAL_MACHINE, kProxyKey, name, text).Failed() &&
+        if (!Common::RegistryReadValue(Common::HKEY_LOCAL_MACHINE, kProxyKey, name, text)
+                 .Failed() &&
             !text.empty())
             Common::Utf16ToUtf8(*field, text.c_str(), text.size());
     }

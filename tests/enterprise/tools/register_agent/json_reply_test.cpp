@@ -48,7 +48,7 @@ TEST(JsonReply, ReadsMembersByTheirTypeRules) {
 
     // Every other type is a clear error, never an escaping library exception.
     const std::pair<const char*, bool> kRefused[] = {
-        {"i", true},   {"u", true},    {"arr", true},  {"obj", true},  {"neg", false},
+        {"i", true},    {"u", true},    {"arr", true},  {"obj", true},  {"neg", false},
         {"big", false}, {"str", false}, {"arr", false}, {"obj", false},
     };
     for (const auto& [name, as_text] : kRefused) {
@@ -96,9 +96,12 @@ TEST(JsonReply, SplitsCodeAndText) {
         const char* rest;
     };
     const Case kCases[] = {
-        {"5;{\"a\":1}", 5, "{\"a\":1}"}, {"no separator", 0, "no separator"},
-        {";rest", 0, "rest"},            {"12;a;b", 12, "a;b"},
-        {"x7;y", 0, "y"},                {"", 0, ""},
+        {"5;{\"a\":1}", 5, "{\"a\":1}"},
+        {"no separator", 0, "no separator"},
+        {";rest", 0, "rest"},
+        {"12;a;b", 12, "a;b"},
+        {"x7;y", 0, "y"},
+        {"", 0, ""},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);

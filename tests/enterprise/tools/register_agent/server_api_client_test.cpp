@@ -42,10 +42,10 @@ TEST_F(ServerApiClientTest, DeviceAuthorizationGoesToTheConfiguredEndpoint) {
     LoopbackHttpServer registration;
     LoopbackHttpServer endpoints;
     registration.SetReplies(ConfigurationReplies(endpoints));
-    endpoints.SetReplies(R"({"POST /device": [{"status": 200, "body":
-        "{\"device_code\": \"dc+1\", \"user_code\": \"WXYZ\", \"verification_uri\": \"https://v/x\",
-          \"verification_uri_complete\": \"https://v/x?c=WXYZ\", \"expires_in\": 600,
-          \"interval\": 3}"}]})");
+    endpoints.SetReplies(R"({"POST /device": [{"status": 200, "body": "{\"device_code\": \"dc+1\",)"
+                         R"( \"user_code\": \"WXYZ\", \"verification_uri\": \"https://v/x\",)"
+                         R"( \"verification_uri_complete\": \"https://v/x?c=WXYZ\",)"
+                         R"( \"expires_in\": 600, \"interval\": 3}"}]})");
     auto client = ClientFor(registration);
     DeviceAuthorizationData data;
     const HttpReply reply =
@@ -69,7 +69,8 @@ TEST_F(ServerApiClientTest, DeviceAuthorizationGoesToTheConfiguredEndpoint) {
     EXPECT_EQ(device[0].target, "/device");
     EXPECT_EQ(device[0].Header("Content-Type"), "application/x-www-form-urlencoded");
     // Each value form-encoded, the display name in UTF-8.
-    EXPECT_EQ(device[0].body, "client_id=client%2B1&scope=scope%20a%26b&display_name=host%3D%C3%A4");
+    EXPECT_EQ(device[0].body,
+              "client_id=client%2B1&scope=scope%20a%26b&display_name=host%3D%C3%A4");
 
     // The endpoints are known now: a second call asks the device endpoint only.
     client->GetDeviceAuthorizationData("c", "s", u"h", data);
@@ -122,8 +123,8 @@ TEST_F(ServerApiClientTest, DeviceReplyOfWrongShapeIsAClearError) {
     for (const char* body : {R"(not json)", R"({\"device_code\": \"d\", \"interval\": \"5\"})",
                              R"({\"device_code\": 17})"}) {
         SCOPED_TRACE(body);
-        registration.SetReplies(ConfigurationReplies(registration).substr(
-                                    0, ConfigurationReplies(registration).size() - 1) +
+        registration.SetReplies(ConfigurationReplies(registration)
+                                    .substr(0, ConfigurationReplies(registration).size() - 1) +
                                 R"(, "POST /device": [{"status": 200, "body": ")" + body +
                                 R"("}]})");
         try {
@@ -162,8 +163,8 @@ const PollCase kPollCases[] = {
          {"status": 200, "body": "{\"access_token\": \"tok-3\"}"}])",
      0, kPollTokenAcquired, 200, "tok-3", 2, 5},
     {"first invalid request fails",
-     R"([{"status": 400, "body": "{\"error\": \"invalid_request\"}"}])", 1, kPollFailed, 400,
-     "", 1, 0},
+     R"([{"status": 400, "body": "{\"error\": \"invalid_request\"}"}])", 1, kPollFailed, 400, "", 1,
+     0},
     {"invalid request after pending expires",
      R"([{"status": 400, "body": "{\"error\": \"authorization_pending\"}"},
          {"status": 400, "body": "{\"error\": \"invalid_request\"}"}])",
@@ -187,8 +188,8 @@ TEST_F(ServerApiClientTest, PollFollowsTheTokenEndpointsAnswers) {
         Common::Event cancel(true, false);
         int32_t status = -1;
         std::string token;
-        const HttpReply reply =
-            client->PollDeviceAuthorizationResult("cli&1", "a+b&c=d", c.interval, cancel, status, token);
+        const HttpReply reply = client->PollDeviceAuthorizationResult(
+            "cli&1", "a+b&c=d", c.interval, cancel, status, token);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(reply.code, c.code);
         EXPECT_EQ(token, c.token);
@@ -196,11 +197,13 @@ TEST_F(ServerApiClientTest, PollFollowsTheTokenEndpointsAnswers) {
         ASSERT_EQ(requests.size(), 1 + c.polls);
         EXPECT_EQ(requests[1].target, "/token");
         EXPECT_EQ(requests[1].Header("Content-Type"), "application/x-www-form-urlencoded");
-        EXPECT_EQ(requests[1].body,
-                  "grant_type=urn:ietf:params:oauth:grant-type:device_code&device_code=a%2Bb%26c%3Dd"
-                  "&client_id=cli%261");
+        EXPECT_EQ(
+            requests[1].body,
+            "grant_type=urn:ietf:params:oauth:grant-type:device_code&device_code=a%2Bb%26c%3Dd"
+            "&client_id=cli%261");
         if (c.polls > 1) {
-            EXPECT_GE(requests[2].time - requests[1].time, c.min_gap_seconds * kPollSecondMs / 1000.0);
+            EXPECT_GE(requests[2].time - requests[1].time,
+                      c.min_gap_seconds * kPollSecondMs / 1000.0);
             EXPECT_LT(requests[2].time - requests[1].time,
                       (c.min_gap_seconds + 2) * kPollSecondMs / 1000.0 + 0.5);
         }
@@ -213,7 +216,8 @@ TEST_F(ServerApiClientTest, PollRefusesTokenRepliesThatAreNotAsExpected) {
         LoopbackHttpServer registration;
         const std::string configuration = ConfigurationReplies(registration);
         registration.SetReplies(configuration.substr(0, configuration.size() - 1) +
-                                R"(, "POST /token": [{"status": 200, "body": ")" + body + R"("}]})");
+                                R"(, "POST /token": [{"status": 200, "body": ")" + body +
+                                R"("}]})");
         auto client = ClientFor(registration);
         Common::Event cancel(true, false);
         int32_t status = -1;
@@ -258,10 +262,11 @@ TEST_F(ServerApiClientTest, CancelEndsTheWaitAtOnce) {
 
 TEST_F(ServerApiClientTest, TransferFailureEndsThePollWithStatusFailed) {
     LoopbackHttpServer registration;
-    const std::string closed = "http://127.0.0.1:" + std::to_string(test_support::UnusedLoopbackPort());
+    const std::string closed =
+        "http://127.0.0.1:" + std::to_string(test_support::UnusedLoopbackPort());
     registration.SetReplies(R"({"GET /bc/.well-known/openid-configuration": [{"status": 200,
-        "body": "{\"device_authorization_endpoint\": \")" + closed + R"(\", \"token_endpoint\": \")" +
-                            closed + R"(\"}"}]})");
+        "body": "{\"device_authorization_endpoint\": \")" +
+                            closed + R"(\", \"token_endpoint\": \")" + closed + R"(\"}"}]})");
     auto client = ClientFor(registration);
     Common::Event cancel(true, false);
     int32_t status = -1;
