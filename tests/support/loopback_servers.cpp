@@ -74,23 +74,22 @@ bool Accepts(int port) {
 }  // namespace
 
 const TestCertificates& GetTestCertificates() {
-    static TempDir* dir = nullptr;
-    static TestCertificates certificates;
-    if (dir == nullptr) {
-        dir = new TempDir();  // kept for the whole process, like the certificates
-        MakeCa(*dir, "ca");
-        MakeCa(*dir, "unknown_ca");
-        const std::string ca = dir->Join("ca.pem");
-        const std::string ca_key = dir->Join("ca.key");
-        MakeSignedCertificate(*dir, "localhost", "DNS:localhost,IP:127.0.0.1", ca, ca_key);
-        MakeSignedCertificate(*dir, "other.invalid", "DNS:other.invalid", ca, ca_key);
-        certificates = {ca,
-                        dir->Join("unknown_ca.pem"),
-                        dir->Join("localhost.pem"),
-                        dir->Join("localhost.key"),
-                        dir->Join("other.invalid.pem"),
-                        dir->Join("other.invalid.key")};
-    }
+    // Made once and removed at exit, like the certificates in it.
+    static const TempDir dir;
+    static const TestCertificates certificates = [] {
+        MakeCa(dir, "ca");
+        MakeCa(dir, "unknown_ca");
+        const std::string ca = dir.Join("ca.pem");
+        MakeSignedCertificate(dir, "localhost", "DNS:localhost,IP:127.0.0.1", ca,
+                              dir.Join("ca.key"));
+        MakeSignedCertificate(dir, "other.invalid", "DNS:other.invalid", ca, dir.Join("ca.key"));
+        return TestCertificates{ca,
+                                dir.Join("unknown_ca.pem"),
+                                dir.Join("localhost.pem"),
+                                dir.Join("localhost.key"),
+                                dir.Join("other.invalid.pem"),
+                                dir.Join("other.invalid.key")};
+    }();
     return certificates;
 }
 

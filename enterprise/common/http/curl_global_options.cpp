@@ -8,9 +8,16 @@ namespace Http {
 namespace Curl {
 namespace {
 
-void SetEscaped(CURL* handle, CURLoption option, const std::string& text) {
-    const std::string escaped = UrlEscape(text);
-    if (!escaped.empty()) curl_easy_setopt(handle, option, escaped.c_str());
+// libcurl before 8.8.0 percent-decodes the proxy user name and password it is given; later
+// ones take them as they are. Either way the texts must reach the proxy unchanged.
+bool DecodesProxyCredentials() {
+    static const bool decodes = curl_version_info(CURLVERSION_NOW)->version_num < 0x080800;
+    return decodes;
+}
+
+void SetProxyCredential(CURL* handle, CURLoption option, const std::string& text) {
+    const std::string given = DecodesProxyCredentials() ? UrlEscape(text) : text;
+    if (!given.empty()) curl_easy_setopt(handle, option, given.c_str());
 }
 
 }  // namespace
@@ -30,10 +37,8 @@ void GlobalOptions::ApplyTo(CURL* handle) const {
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
     if (proxy_.empty()) return;
     curl_easy_setopt(handle, CURLOPT_PROXY, proxy_.c_str());
-    // Percent-encoded: libcurl decodes both texts before it sends them, so a "%41" given as it
-    // is would reach the proxy as "A".
-    SetEscaped(handle, CURLOPT_PROXYUSERNAME, proxy_user_);
-    SetEscaped(handle, CURLOPT_PROXYPASSWORD, proxy_password_);
+    SetProxyCredential(handle, CURLOPT_PROXYUSERNAME, proxy_user_);
+    SetProxyCredential(handle, CURLOPT_PROXYPASSWORD, proxy_password_);
 }
 
 }  // namespace Curl
