@@ -10,6 +10,7 @@
 #include "core/xml/xml_tag.h"
 #include "enterprise/common/strings/utf8.h"
 #include "linux_install/driver/services/kernel_info_detail.h"
+#include "linux_install/driver/services/product_dirs_detail.h"
 #include "linux_install/driver/services/temp_resources_detail.h"
 #include "linux_install/engine/install_conditions_detail.h"
 #include "linux_install/engine/installer_log.h"
@@ -111,6 +112,7 @@ void ResetDriver() {
     Engine::detail::ForgetGlibcVersionForTesting();
     Engine::detail::SetShellVersionCommandForTesting(nullptr);
     Driver::detail::SetTempResourcesParentForTesting(nullptr);
+    Driver::detail::SetBaseDirectoryForTesting(nullptr);
     Common::detail::SetResourceDirForTesting(nullptr);
     InstallerLog::SetFile(nullptr);
     InstallerLog::SetLevel(InstallerLog::kInfo);
@@ -341,8 +343,13 @@ newtComponent newtEntry(int, int, const char* initial_value, int, const char** r
 
 char* newtEntryGetValue(newtComponent) {
     test_support::NewtCall("newtEntryGetValue");
-    static char empty[] = "";
-    return empty;
+    static std::string value;
+    value.clear();
+    if (!Fake().entry_values.empty()) {
+        value = Fake().entry_values.front();
+        Fake().entry_values.pop_front();
+    }
+    return value.data();
 }
 
 newtComponent newtTextboxReflowed(int, int, char*, int, int, int, int) {

@@ -13,7 +13,7 @@
 // - newtGetScreenSize, GetScreenColumns, GetScreenRows: the screen size (80 x 24 unless set).
 // - CreateNextCancelButtons, CreateScrollableTextbox and the newt forwarders: the text UI's
 //   building blocks. Recorded by name; they hand out distinct dummy handles, newtFormRun the
-//   next scripted exit.
+//   next scripted exit, newtEntryGetValue the next scripted entry text.
 // - DistroFlags, GetDistroName: the distribution detected from "def_config". Chosen flags and
 //   name (none by default).
 // - GetGlibcVersion, FindLibraryWithLdd: the C library's version and ldd's answers. Chosen.
@@ -70,6 +70,8 @@ struct FakeDriver {
     int screen_rows = 24;
     std::vector<std::string> newt_calls;
     std::deque<newtExitStruct> form_exits;
+    // What newtEntryGetValue returns, taken in order ("" once they are used up).
+    std::deque<std::string> entry_values;
 
     uint32_t distro_flags = 0;
     std::string distro_name;  // empty: no distribution detected

@@ -2,8 +2,11 @@
 #include "core/common/resource/string_resource.h"
 #include "core/file/unix/file_name.h"
 #include "linux_install/driver/registration_services.h"
+#include "linux_install/driver/services/product_dirs_detail.h"
 
 namespace {
+
+const char* base_directory_for_testing = nullptr;
 
 // The named string as a file-name part, or `fallback` when "resource.xml" has none.
 std::string NamedPart(const char* name, const char* fallback) {
@@ -13,13 +16,16 @@ std::string NamedPart(const char* name, const char* fallback) {
 
 }  // namespace
 
+void Driver::detail::SetBaseDirectoryForTesting(const char* directory) {
+    base_directory_for_testing = directory;
+}
+
 std::string GetBaseDirectory() {
+    if (base_directory_for_testing != nullptr) return base_directory_for_testing;
     static const std::string directory = "/usr/lib/" + NamedPart("brand_name", "Veltran");
     return directory;
 }
 
 std::string GetProductFamilyDirectory() {
-    static const std::string directory =
-        GetBaseDirectory() + "/" + NamedPart("product_family_short_name", "Keepwell");
-    return directory;
+    return GetBaseDirectory() + "/" + NamedPart("product_family_short_name", "Keepwell");
 }

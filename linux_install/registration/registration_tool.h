@@ -1,0 +1,35 @@
+// The agent's registration tool and the qdm role script as the installer runs them: their
+// command lines, each outside value quoted for the shell, with the form the log shows (every
+// secret masked), and the runs with their log lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct ToolCommand {
+    std::string line;    // for "/bin/bash -c"
+    std::string logged;  // the line with its secrets masked
+    bool drop_loader_vars = false;  // LD_LIBRARY_PATH and LD_PRELOAD removed for the child
+};
+
+// "<base directory>/RegisterAgentTool/RegisterAgent".
+std::string RegistrationToolPath();
+
+ToolCommand MakeCredentialsRegisterCommand(const std::string& address, const std::string& login,
+                                           const std::string& password);
+ToolCommand MakeTokenRegisterCommand(const std::string& address, const std::string& token);
+ToolCommand MakeUnregisterCommand(const std::string& service);
+ToolCommand MakeQdmRoleCommand(const std::string& address, const std::string& login,
+                               const std::string& password);
+
+// Logs the masked command, runs it once and logs its status and output. The status is -1 when
+// the command could not be run.
+int32_t RunToolCommand(const ToolCommand& command, std::string& output);
+
+// Runs a register command up to 16 times, pausing 10 seconds after each failure, with the
+// registration's progress window (text UI) or dots (console). Returns the last status, with
+// that run's output.
+int32_t RunRegistrationAttempts(const ToolCommand& command, std::string& output);
+
+// Unregisters the agent's service `service` ("zvs" or "qsn"): true when the tool exited with 0.
+bool UnregisterAgent(const std::string& service);
