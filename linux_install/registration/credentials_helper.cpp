@@ -33,14 +33,13 @@ constexpr int kNewtFlagPassword = 1 << 11;
 constexpr int kNewtAnchorLeft = 1 << 0;
 constexpr int kFieldColumns = 30;
 
-const char* Console(uint32_t message) {
-    return ConvertMessage(Common::GetMessageText(message), 0);
-}
+const char* Console(uint32_t message) { return ConvertMessage(Common::GetMessageText(message), 0); }
 
 std::string OptionText(const char* value) { return value != nullptr ? value : ""; }
 
 std::string RegistrationAddress() {
-    return Options::nimbrel != nullptr ? Options::nimbrel : Registration::kDefaultCloudServiceAddress;
+    return Options::nimbrel != nullptr ? Options::nimbrel
+                                       : Registration::kDefaultCloudServiceAddress;
 }
 
 void AddRow(newtGrid grid, int row, newtComponent label, newtComponent entry) {
@@ -49,8 +48,7 @@ void AddRow(newtGrid grid, int row, newtComponent label, newtComponent entry) {
 }
 
 newtComponent Label(uint32_t message) {
-    return newtTextboxReflowed(-1, -1, const_cast<char*>(Console(message)), kFieldColumns, 0, 0,
-                               0);
+    return newtTextboxReflowed(-1, -1, const_cast<char*>(Console(message)), kFieldColumns, 0, 0, 0);
 }
 
 }  // namespace
@@ -58,8 +56,8 @@ newtComponent Label(uint32_t message) {
 bool RegisterWithCredentialsHelper::Register() {
     InstallerLog::Info("Register ZVS");
     std::string output;
-    const int32_t status =
-        RunRegistrationAttempts(MakeCredentialsRegisterCommand(address_, login_, password_), output);
+    const int32_t status = RunRegistrationAttempts(
+        MakeCredentialsRegisterCommand(address_, login_, password_), output);
     if (status == 0) {
         InstallerLog::Info("register_helper successful");
         return true;
@@ -83,16 +81,16 @@ void RegisterOnNimbrelHelper::PrepareRegistration() {
     for (;;) {
         // The entries start from the options every time, not from what was typed before.
         newtComponent form = newtForm(nullptr, nullptr, 0);
-        newtComponent login = newtEntry(-1, -1, Options::login, kFieldColumns, nullptr,
-                                        kNewtFlagScroll);
+        newtComponent login =
+            newtEntry(-1, -1, Options::login, kFieldColumns, nullptr, kNewtFlagScroll);
         newtComponent password = newtEntry(-1, -1, Options::password, kFieldColumns, nullptr,
                                            kNewtFlagScroll | kNewtFlagPassword);
         newtGrid grid = newtCreateGrid(2, 2);
         AddRow(grid, 0, Label(kMsgLogin), login);
         AddRow(grid, 1, Label(kMsgPassword), password);
-        const bool cancelled = RunDialogWithSubgrid(
-            Console(kMsgTitle), Console(kMsgCredentialsText), nullptr, grid, Console(kMsgNext),
-            Console(kMsgCancel), false, login, form);
+        const bool cancelled =
+            RunDialogWithSubgrid(Console(kMsgTitle), Console(kMsgCredentialsText), nullptr, grid,
+                                 Console(kMsgNext), Console(kMsgCancel), false, login, form);
         login_ = OptionText(newtEntryGetValue(login));
         password_ = OptionText(newtEntryGetValue(password));
         newtFormDestroy(form);
@@ -107,7 +105,8 @@ bool RegisterOnNimbrelHelper::CheckCredentials() {
                        login_.c_str());
     try {
         RegistrationEndpoint endpoint{NormalizeServerUrl(address_), Registration::ServerPort()};
-        const Http::Credentials credentials{Common::ConvertFromUtf8(login_), Common::ConvertFromUtf8(password_)};
+        const Http::Credentials credentials{Common::ConvertFromUtf8(login_),
+                                            Common::ConvertFromUtf8(password_)};
         NimbrelApiClient client(endpoint, credentials, certificates_.GetPath(), GetProxyOptions());
         const bool accepted = client.CheckCredentials();
         InstallerLog::Info("Credentials checker result: %s", accepted ? "true" : "false");

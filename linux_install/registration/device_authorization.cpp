@@ -32,8 +32,7 @@ std::u16string Widened(const std::string& bytes) {
 }
 
 std::u16string Formatted(uint32_t message, const std::vector<TextFormat::Value>& values) {
-    return TextFormat::CreateMessageFormat()->Format(Common::GetMessageText(message),
-                                                     values.data(),
+    return TextFormat::CreateMessageFormat()->Format(Common::GetMessageText(message), values.data(),
                                                      static_cast<uint32_t>(values.size()));
 }
 
@@ -53,8 +52,7 @@ std::string FormatExpiryCountdown(const std::string& code, int64_t start, uint32
     const uint32_t left =
         now - start >= expires_in ? 0 : static_cast<uint32_t>(start + expires_in - now);
     char time_text[32];
-    snprintf(time_text, sizeof time_text, "%02u:%02u:%02u", left / 3600, left / 60 % 60,
-             left % 60);
+    snprintf(time_text, sizeof time_text, "%02u:%02u:%02u", left / 3600, left / 60 % 60, left % 60);
     return code + " " + Common::ConvertToUtf8(Formatted(kMsgExpiresIn, {Widened(time_text)}));
 }
 
@@ -83,7 +81,8 @@ DeviceAuthorizationData RequestDeviceAuthorization(ServerApiClient& client,
                        MaskSecrets(DumpHttpResponse(reply), {data.device_code}).c_str());
     if (reply.code < 200 || reply.code > 299) {
         OAuth2Error error(reply.code);
-        error.Format("%s", ConvertMessage(KeepFormattedText(FormatConnectionError(url, reply.code)), 0));
+        error.Format("%s",
+                     ConvertMessage(KeepFormattedText(FormatConnectionError(url, reply.code)), 0));
         throw error;
     }
     InstallerLog::Info(

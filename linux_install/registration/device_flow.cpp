@@ -23,9 +23,7 @@ constexpr uint32_t kMsgOk = 256;
 
 std::unique_ptr<DeviceFlowScreen> (*screen_for_testing)() = nullptr;
 
-const char* Console(uint32_t message) {
-    return ConvertMessage(Common::GetMessageText(message), 0);
-}
+const char* Console(uint32_t message) { return ConvertMessage(Common::GetMessageText(message), 0); }
 
 void OpenVerificationPage(const DeviceAuthorizationData& data) {
     const bool display = IsDisplaySet();

@@ -31,9 +31,7 @@ constexpr int kNewtGridFlagGrowX = 1 << 0;
 constexpr int kLabelColumns = 30;
 constexpr int kTimerMilliseconds = 1000;
 
-const char* Console(uint32_t message) {
-    return ConvertMessage(Common::GetMessageText(message), 0);
-}
+const char* Console(uint32_t message) { return ConvertMessage(Common::GetMessageText(message), 0); }
 
 newtComponent Text(const std::string& text, int width) {
     std::string buffer = text;
@@ -95,8 +93,8 @@ public:
         const int width = std::max(columns * 60 / 80 - kLabelColumns, kLabelColumns);
         newtComponent text = CreateScrollableTextbox(Console(kMsgInfoText), columns * 60 / 80,
                                                      rows - 11, columns * 60 / 80, rows * 18 / 24);
-        newtComponent code = Text(FormatExpiryCountdown(data.user_code, start, data.expires_in),
-                                  width);
+        newtComponent code =
+            Text(FormatExpiryCountdown(data.user_code, start, data.expires_in), width);
         newtGrid fields = newtCreateGrid(2, 2);
         Place(fields, 0, 0, NEWT_GRID_COMPONENT, Text(Console(kMsgLink), kLabelColumns), 0, 0,
               kNewtAnchorLeft, 0);

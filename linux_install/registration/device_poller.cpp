@@ -54,9 +54,9 @@ int32_t DeviceAuthorizationPoller::ThreadRoutine(void* poller) {
 
 void DeviceAuthorizationPoller::Poll() {
     try {
-        const HttpReply reply = client_.PollDeviceAuthorizationResult(
-            Registration::kOAuth2ClientId, data_.device_code, data_.interval, cancel_, status_,
-            token_);
+        const HttpReply reply =
+            client_.PollDeviceAuthorizationResult(Registration::kOAuth2ClientId, data_.device_code,
+                                                  data_.interval, cancel_, status_, token_);
         last_status_ = reply.code;
         last_body_ = reply.body;
     } catch (const Common::Error& error) {
@@ -68,9 +68,10 @@ void DeviceAuthorizationPoller::Poll() {
                             error.what());
         status_ = kPollFailed;
     }
-    InstallerLog::Info("Finished auth polling, status: %d, code: %u, data:\n%s", status_,
-                       static_cast<uint32_t>(last_status_),
-                       MaskedReplyBody(last_status_, last_body_, {data_.device_code, token_}).c_str());
+    InstallerLog::Info(
+        "Finished auth polling, status: %d, code: %u, data:\n%s", status_,
+        static_cast<uint32_t>(last_status_),
+        MaskedReplyBody(last_status_, last_body_, {data_.device_code, token_}).c_str());
     const char byte = 's';
     while (write(pipe_[1], &byte, 1) < 0 && errno == EINTR) {
     }

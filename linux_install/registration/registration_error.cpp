@@ -19,17 +19,16 @@ constexpr uint32_t kMsgServerUnreachable = 4128;
 constexpr uint32_t kMsgWrongCredentials = 3661;
 constexpr uint32_t kMsgClose = 340;
 
-const char* Console(uint32_t message) {
-    return ConvertMessage(Common::GetMessageText(message), 0);
-}
+const char* Console(uint32_t message) { return ConvertMessage(Common::GetMessageText(message), 0); }
 
 // A member read as text; a member that holds no text (a number, an array, an object) counts as
 // empty, so that such an error gives way to one that has a text.
 std::string TextOf(const Json::Value& error, const char* name) {
     try {
-        return ReadTextMember(error, name, COMMON_ERROR_SITE("linux_install/registration/"
-                                                             "registration_error",
-                                                             "TextOf", __LINE__));
+        return ReadTextMember(error, name,
+                              COMMON_ERROR_SITE("linux_install/registration/"
+                                                "registration_error",
+                                                "TextOf", __LINE__));
     } catch (const Common::Error&) {
         return "";
     }
@@ -50,8 +49,8 @@ std::string Formatted(uint32_t message, const std::vector<TextFormat::Value>& va
 }  // namespace
 
 const Json::Value& ReadErrorJsonChain(const Json::Value& error) {
-    const Json::Value* suberror = error.isObject() ? error.find("suberror", "suberror" + 8)
-                                                   : nullptr;
+    const Json::Value* suberror =
+        error.isObject() ? error.find("suberror", "suberror" + 8) : nullptr;
     if (suberror == nullptr || suberror->isNull()) return error;
     const Json::Value& deeper = ReadErrorJsonChain(*suberror);
     return TextOf(deeper, "text").empty() ? error : deeper;

@@ -24,26 +24,24 @@ std::string Quoted(const std::string& text) { return " " + LinuxEx::ShellQuote(t
 
 std::string Masked(const std::string& secret) { return " " + std::string(secret.size(), '*'); }
 
-const char* Console(uint32_t message) {
-    return ConvertMessage(Common::GetMessageText(message), 0);
-}
+const char* Console(uint32_t message) { return ConvertMessage(Common::GetMessageText(message), 0); }
 
 }  // namespace
 
-std::string RegistrationToolPath() { return GetBaseDirectory() + "/RegisterAgentTool/RegisterAgent"; }
+std::string RegistrationToolPath() {
+    return GetBaseDirectory() + "/RegisterAgentTool/RegisterAgent";
+}
 
 ToolCommand MakeCredentialsRegisterCommand(const std::string& address, const std::string& login,
                                            const std::string& password) {
-    const std::string head = LinuxEx::ShellQuote(RegistrationToolPath()) +
-                             " -o register --raw -a" + Quoted(address) + " -s zvs -t cloud -u" +
-                             Quoted(login) + " -b -p";
+    const std::string head = LinuxEx::ShellQuote(RegistrationToolPath()) + " -o register --raw -a" +
+                             Quoted(address) + " -s zvs -t cloud -u" + Quoted(login) + " -b -p";
     return {head + Quoted(Base64EncodeString(password)), head + Masked(password), true};
 }
 
 ToolCommand MakeTokenRegisterCommand(const std::string& address, const std::string& token) {
     const std::string head = LinuxEx::ShellQuote(RegistrationToolPath()) +
-                             " -o register --raw -s zvs -t cloud -a" + Quoted(address) +
-                             " --token";
+                             " -o register --raw -s zvs -t cloud -a" + Quoted(address) + " --token";
     return {head + Quoted(token), head + Masked(token), true};
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 
 struct ToolCommand {
-    std::string line;    // for "/bin/bash -c"
-    std::string logged;  // the line with its secrets masked
+    std::string line;               // for "/bin/bash -c"
+    std::string logged;             // the line with its secrets masked
     bool drop_loader_vars = false;  // LD_LIBRARY_PATH and LD_PRELOAD removed for the child
 };
 

@@ -337,6 +337,7 @@ newtComponent newtButton(int, int, const char*) {
 
 newtComponent newtEntry(int, int, const char* initial_value, int, const char** result, int) {
     test_support::NewtCall("newtEntry");
+    Fake().entry_initial_values.push_back(Text(initial_value));
     if (result != nullptr) *result = initial_value;
     return test_support::NextHandle<newtComponent>();
 }

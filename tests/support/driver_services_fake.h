@@ -70,8 +70,10 @@ struct FakeDriver {
     int screen_rows = 24;
     std::vector<std::string> newt_calls;
     std::deque<newtExitStruct> form_exits;
-    // What newtEntryGetValue returns, taken in order ("" once they are used up).
+    // What newtEntryGetValue returns, taken in order ("" once they are used up), and the initial
+    // value of each entry made.
     std::deque<std::string> entry_values;
+    std::vector<std::string> entry_initial_values;
 
     uint32_t distro_flags = 0;
     std::string distro_name;  // empty: no distribution detected

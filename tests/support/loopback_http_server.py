@@ -6,7 +6,8 @@ Usage: loopback_http_server.py SCRIPT LOG PORT [CERT KEY]
 SCRIPT is a JSON object read at every request: "METHOD /path" (the path without its query)
 maps to a list of replies, each {"status": n, "headers": {...}, "body": "text", "delay": s};
 the n-th request of a key gets the n-th reply, the last one repeating. A key without a reply
-gets 404. The body may use "{port}" for the server's own port. Every request is appended to
+gets 404. A reply may hold "script": {...}, whose keys then replace those of SCRIPT (their
+counts start again), so that a request can change what later requests get. The body may use "{port}" for the server's own port. Every request is appended to
 LOG as one JSON line: method, target, headers (pairs as received), body (latin-1 text) and
 time (seconds of a monotonic clock).
 PORT 0 takes any free port; a fixed port that is busy is tried again for 10 seconds.
@@ -15,6 +16,7 @@ Prints the port on the first line of standard output once it listens.
 
 import http.server
 import json
+import os
 import ssl
 import sys
 import threading
@@ -43,7 +45,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 replies = json.load(f).get(key, [])
             index = Handler.counts.get(key, 0)
             Handler.counts[key] = index + 1
-        reply = replies[min(index, len(replies) - 1)] if replies else {"status": 404}
+            reply = replies[min(index, len(replies) - 1)] if replies else {"status": 404}
+            if "script" in reply:
+                with open(sys.argv[1], encoding="utf-8") as f:
+                    script = json.load(f)
+                script.update(reply["script"])
+                for changed in reply["script"]:
+                    Handler.counts.pop(changed, None)
+                with open(sys.argv[1] + ".new", "w", encoding="utf-8") as f:
+                    json.dump(script, f)
+                os.replace(sys.argv[1] + ".new", sys.argv[1])
         time.sleep(reply.get("delay", 0))
         port = str(self.server.server_address[1])
         data = reply.get("body", "").replace("{port}", port).encode("latin-1")
