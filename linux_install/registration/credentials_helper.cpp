@@ -11,6 +11,7 @@
 #include "linux_install/registration/register_helper.h"
 #include "linux_install/registration/registration_seams.h"
 #include "linux_install/registration/registration_settings.h"
+#include "linux_install/registration/registration_texts.h"
 #include "linux_install/registration/registration_tool.h"
 
 namespace {
@@ -33,8 +34,6 @@ constexpr int kNewtFlagPassword = 1 << 11;
 constexpr int kNewtAnchorLeft = 1 << 0;
 constexpr int kFieldColumns = 30;
 
-const char* Console(uint32_t message) { return ConvertMessage(Common::GetMessageText(message), 0); }
-
 std::string OptionText(const char* value) { return value != nullptr ? value : ""; }
 
 std::string RegistrationAddress() {
@@ -48,23 +47,16 @@ void AddRow(newtGrid grid, int row, newtComponent label, newtComponent entry) {
 }
 
 newtComponent Label(uint32_t message) {
-    return newtTextboxReflowed(-1, -1, const_cast<char*>(Console(message)), kFieldColumns, 0, 0, 0);
+    return newtTextboxReflowed(-1, -1, const_cast<char*>(ConsoleMessage(message)), kFieldColumns, 0,
+                               0, 0);
 }
 
 }  // namespace
 
 bool RegisterWithCredentialsHelper::Register() {
     InstallerLog::Info("Register ZVS");
-    std::string output;
-    const int32_t status = RunRegistrationAttempts(
-        MakeCredentialsRegisterCommand(address_, login_, password_), output);
-    if (status == 0) {
-        InstallerLog::Info("register_helper successful");
-        return true;
-    }
-    InstallerLog::Error("register_helper failed");
-    ShowRegistrationError(address_, status, output);
-    return false;
+    return RunRegistration(*this, MakeCredentialsRegisterCommand(address_, login_, password_),
+                           address_, "register_helper successful", "register_helper failed");
 }
 
 RegisterOnNimbrelHelper::RegisterOnNimbrelHelper() : certificates_(false) {}
@@ -88,9 +80,9 @@ void RegisterOnNimbrelHelper::PrepareRegistration() {
         newtGrid grid = newtCreateGrid(2, 2);
         AddRow(grid, 0, Label(kMsgLogin), login);
         AddRow(grid, 1, Label(kMsgPassword), password);
-        const bool cancelled =
-            RunDialogWithSubgrid(Console(kMsgTitle), Console(kMsgCredentialsText), nullptr, grid,
-                                 Console(kMsgNext), Console(kMsgCancel), false, login, form);
+        const bool cancelled = RunDialogWithSubgrid(
+            ConsoleMessage(kMsgTitle), ConsoleMessage(kMsgCredentialsText), nullptr, grid,
+            ConsoleMessage(kMsgNext), ConsoleMessage(kMsgCancel), false, login, form);
         login_ = OptionText(newtEntryGetValue(login));
         password_ = OptionText(newtEntryGetValue(password));
         newtFormDestroy(form);
@@ -110,14 +102,14 @@ bool RegisterOnNimbrelHelper::CheckCredentials() {
         NimbrelApiClient client(endpoint, credentials, certificates_.GetPath(), GetProxyOptions());
         const bool accepted = client.CheckCredentials();
         InstallerLog::Info("Credentials checker result: %s", accepted ? "true" : "false");
-        if (!accepted) ShowErrorBox("%s", Console(kMsgWrongCredentials));
+        if (!accepted) ShowErrorBox("%s", ConsoleMessage(kMsgWrongCredentials));
         return accepted;
     } catch (const Common::Error& error) {
         InstallerLog::Info("Credentials checker exception: %s", ErrorToString(error).c_str());
         if (error.GetCode() == kAccountUnavailableError) {
-            ShowErrorBox("%s", Console(kMsgCannotConnect));
+            ShowErrorBox("%s", ConsoleMessage(kMsgCannotConnect));
         } else {
-            ShowErrorBox(Console(kMsgUnexpectedError), static_cast<int>(error.GetCode()));
+            ShowErrorBox(ConsoleMessage(kMsgUnexpectedError), static_cast<int>(error.GetCode()));
         }
         return false;
     }

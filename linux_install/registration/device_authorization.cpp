@@ -13,8 +13,8 @@
 #include "linux_install/engine/installer_log.h"
 #include "linux_install/registration/registration_seams.h"
 #include "linux_install/registration/registration_settings.h"
+#include "linux_install/registration/registration_texts.h"
 #include "linux_install/registration/secret_mask.h"
-#include "text_format/message_format.h"
 
 namespace {
 
@@ -25,17 +25,6 @@ constexpr uint32_t kMsgUnexpectedError = 4176;
 
 constexpr uint32_t kTransferError = 0x2470001;
 
-std::u16string Widened(const std::string& bytes) {
-    std::u16string text;
-    for (unsigned char byte : bytes) text += static_cast<char16_t>(byte);
-    return text;
-}
-
-std::u16string Formatted(uint32_t message, const std::vector<TextFormat::Value>& values) {
-    return TextFormat::CreateMessageFormat()->Format(Common::GetMessageText(message), values.data(),
-                                                     static_cast<uint32_t>(values.size()));
-}
-
 }  // namespace
 
 const char16_t* KeepFormattedText(const std::u16string& text) {
@@ -44,7 +33,8 @@ const char16_t* KeepFormattedText(const std::u16string& text) {
 }
 
 std::u16string FormatConnectionError(const std::string& url, int32_t status) {
-    return Formatted(kMsgConnectionError, {Widened(url), static_cast<int64_t>(status)});
+    return FormatCatalogMessage(kMsgConnectionError,
+                                {BytesToUtf16(url), static_cast<int64_t>(status)});
 }
 
 std::string FormatExpiryCountdown(const std::string& code, int64_t start, uint32_t expires_in) {
@@ -53,7 +43,8 @@ std::string FormatExpiryCountdown(const std::string& code, int64_t start, uint32
         now - start >= expires_in ? 0 : static_cast<uint32_t>(start + expires_in - now);
     char time_text[32];
     snprintf(time_text, sizeof time_text, "%02u:%02u:%02u", left / 3600, left / 60 % 60, left % 60);
-    return code + " " + Common::ConvertToUtf8(Formatted(kMsgExpiresIn, {Widened(time_text)}));
+    return code + " " +
+           Common::ConvertToUtf8(FormatCatalogMessage(kMsgExpiresIn, {BytesToUtf16(time_text)}));
 }
 
 DeviceAuthorizationData RequestDeviceAuthorization(ServerApiClient& client,

@@ -15,6 +15,7 @@
 #include "linux_install/registration/device_poller.h"
 #include "linux_install/registration/register_helper.h"
 #include "linux_install/registration/registration_seams.h"
+#include "linux_install/registration/registration_texts.h"
 
 namespace {
 
@@ -22,8 +23,6 @@ constexpr uint32_t kMsgBrowserFailed = 4146;
 constexpr uint32_t kMsgOk = 256;
 
 std::unique_ptr<DeviceFlowScreen> (*screen_for_testing)() = nullptr;
-
-const char* Console(uint32_t message) { return ConvertMessage(Common::GetMessageText(message), 0); }
 
 void OpenVerificationPage(const DeviceAuthorizationData& data) {
     const bool display = IsDisplaySet();
@@ -33,7 +32,7 @@ void OpenVerificationPage(const DeviceAuthorizationData& data) {
     if (display && LinuxEx::OpenUrlOrDocument(target)) return;
     InstallerLog::Info("RegisterNow failed to launch browser, IsDisplayAvailable: %s",
                        display ? "Yes" : "No");
-    ShowMessageBox(Console(kMsgBrowserFailed), Console(kMsgOk));
+    ShowMessageBox(ConsoleMessage(kMsgBrowserFailed), ConsoleMessage(kMsgOk));
 }
 
 // Runs the main screen until the flow has its result.

@@ -9,6 +9,7 @@
 #include "linux_install/engine/console_text.h"
 #include "linux_install/registration/device_authorization.h"
 #include "linux_install/registration/device_flow.h"
+#include "linux_install/registration/registration_texts.h"
 
 namespace {
 
@@ -31,8 +32,6 @@ constexpr int kNewtGridFlagGrowX = 1 << 0;
 constexpr int kLabelColumns = 30;
 constexpr int kTimerMilliseconds = 1000;
 
-const char* Console(uint32_t message) { return ConvertMessage(Common::GetMessageText(message), 0); }
-
 newtComponent Text(const std::string& text, int width) {
     std::string buffer = text;
     return newtTextboxReflowed(-1, -1, buffer.data(), width, 0, 0, 0);
@@ -47,7 +46,7 @@ void Place(newtGrid grid, int column, int row, newtGridElement type, void* value
 newtComponent OpenWindow(newtGrid grid, uint32_t title) {
     newtComponent form = newtForm(nullptr, nullptr, 0);
     newtGridAddComponentsToForm(grid, form, 1);
-    std::string title_text = Console(title);
+    std::string title_text = ConsoleMessage(title);
     newtGridWrappedWindow(grid, title_text.data());
     newtGridFree(grid, 1);
     return form;
@@ -60,11 +59,11 @@ public:
     void Open(int watch_fd) override {
         const int columns = GetScreenColumns();
         const int rows = GetScreenRows();
-        newtComponent text = CreateScrollableTextbox(Console(kMsgMainText), columns - 3, rows - 11,
-                                                     columns * 60 / 80, rows * 18 / 24);
-        info_ = newtButton(-1, -1, Console(kMsgShowInfo));
-        newtGrid buttons = CreateNextCancelButtons(&register_, &cancel_, Console(kMsgRegisterNow),
-                                                   Console(kMsgCancel));
+        newtComponent text = CreateScrollableTextbox(ConsoleMessage(kMsgMainText), columns - 3,
+                                                     rows - 11, columns * 60 / 80, rows * 18 / 24);
+        info_ = newtButton(-1, -1, ConsoleMessage(kMsgShowInfo));
+        newtGrid buttons = CreateNextCancelButtons(
+            &register_, &cancel_, ConsoleMessage(kMsgRegisterNow), ConsoleMessage(kMsgCancel));
         newtGrid row = newtCreateGrid(2, 1);
         Place(row, 0, 0, NEWT_GRID_COMPONENT, info_, 0, 0, kNewtAnchorLeft, 0);
         Place(row, 1, 0, NEWT_GRID_SUBGRID, buttons, 1, 0, kNewtAnchorRight, kNewtGridFlagGrowX);
@@ -91,19 +90,20 @@ public:
         const int columns = GetScreenColumns();
         const int rows = GetScreenRows();
         const int width = std::max(columns * 60 / 80 - kLabelColumns, kLabelColumns);
-        newtComponent text = CreateScrollableTextbox(Console(kMsgInfoText), columns * 60 / 80,
-                                                     rows - 11, columns * 60 / 80, rows * 18 / 24);
+        newtComponent text =
+            CreateScrollableTextbox(ConsoleMessage(kMsgInfoText), columns * 60 / 80, rows - 11,
+                                    columns * 60 / 80, rows * 18 / 24);
         newtComponent code =
             Text(FormatExpiryCountdown(data.user_code, start, data.expires_in), width);
         newtGrid fields = newtCreateGrid(2, 2);
-        Place(fields, 0, 0, NEWT_GRID_COMPONENT, Text(Console(kMsgLink), kLabelColumns), 0, 0,
-              kNewtAnchorLeft, 0);
+        Place(fields, 0, 0, NEWT_GRID_COMPONENT, Text(ConsoleMessage(kMsgLink), kLabelColumns), 0,
+              0, kNewtAnchorLeft, 0);
         Place(fields, 1, 0, NEWT_GRID_COMPONENT, Text(data.verification_uri, width), 1, 0,
               kNewtAnchorLeft, 0);
-        Place(fields, 0, 1, NEWT_GRID_COMPONENT, Text(Console(kMsgCode), kLabelColumns), 0, 1,
-              kNewtAnchorLeft, 0);
+        Place(fields, 0, 1, NEWT_GRID_COMPONENT, Text(ConsoleMessage(kMsgCode), kLabelColumns), 0,
+              1, kNewtAnchorLeft, 0);
         Place(fields, 1, 1, NEWT_GRID_COMPONENT, code, 1, 1, kNewtAnchorLeft, 0);
-        newtComponent close = newtButton(-1, -1, Console(kMsgClose));
+        newtComponent close = newtButton(-1, -1, ConsoleMessage(kMsgClose));
         newtGrid grid = newtCreateGrid(1, 3);
         Place(grid, 0, 0, NEWT_GRID_COMPONENT, text, 0, 0, 0, 0);
         Place(grid, 0, 1, NEWT_GRID_SUBGRID, fields, 0, 1, 0, 0);

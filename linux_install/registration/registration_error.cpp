@@ -9,7 +9,7 @@
 #include "linux_install/engine/console_text.h"
 #include "linux_install/engine/installer_log.h"
 #include "linux_install/registration/register_helper.h"
-#include "text_format/message_format.h"
+#include "linux_install/registration/registration_texts.h"
 
 namespace {
 
@@ -18,8 +18,6 @@ constexpr uint32_t kMsgServiceUnreachable = 4127;
 constexpr uint32_t kMsgServerUnreachable = 4128;
 constexpr uint32_t kMsgWrongCredentials = 3661;
 constexpr uint32_t kMsgClose = 340;
-
-const char* Console(uint32_t message) { return ConvertMessage(Common::GetMessageText(message), 0); }
 
 // A member read as text; a member that holds no text (a number, an array, an object) counts as
 // empty, so that such an error gives way to one that has a text.
@@ -34,16 +32,8 @@ std::string TextOf(const Json::Value& error, const char* name) {
     }
 }
 
-std::u16string Widened(const std::string& bytes) {
-    std::u16string text;
-    for (unsigned char byte : bytes) text += static_cast<char16_t>(byte);
-    return text;
-}
-
 std::string Formatted(uint32_t message, const std::vector<TextFormat::Value>& values) {
-    const std::u16string text = TextFormat::CreateMessageFormat()->Format(
-        Common::GetMessageText(message), values.data(), static_cast<uint32_t>(values.size()));
-    return Common::ConvertToUtf8(text);
+    return Common::ConvertToUtf8(FormatCatalogMessage(message, values));
 }
 
 }  // namespace
@@ -71,7 +61,7 @@ std::string ExtractRegistrationErrorDetails(const std::string& output) {
 
 void RegisterHelper::ShowRegistrationError(const std::string& address, int32_t status,
                                            const std::string& output) {
-    std::string header = Console(kMsgRegistrationFailed);
+    std::string header = ConsoleMessage(kMsgRegistrationFailed);
     std::string details;
     switch (status) {
         case 0:
@@ -80,18 +70,18 @@ void RegisterHelper::ShowRegistrationError(const std::string& address, int32_t s
             details = output;
             break;
         case 2: {
-            const std::u16string port = Widened(std::to_string(GetHttpServerPortNumber()));
+            const std::u16string port = BytesToUtf16(std::to_string(GetHttpServerPortNumber()));
             header = Formatted(kMsgServiceUnreachable, {port, port});
             details = output;
             break;
         }
         case 3:
         case 5:
-            header = Formatted(kMsgServerUnreachable, {Widened(address)});
+            header = Formatted(kMsgServerUnreachable, {BytesToUtf16(address)});
             details = ExtractRegistrationErrorDetails(output);
             break;
         case 4:
-            details = Console(kMsgWrongCredentials);
+            details = ConsoleMessage(kMsgWrongCredentials);
             break;
         default:
             break;
@@ -99,5 +89,5 @@ void RegisterHelper::ShowRegistrationError(const std::string& address, int32_t s
     InstallerLog::Info("Showing registration error message with header:\n%s\ndetails:\n%s",
                        header.c_str(), details.c_str());
     ShowErrorWithDetails(header.c_str(), details.empty() ? nullptr : details.c_str(),
-                         Console(kMsgClose));
+                         ConsoleMessage(kMsgClose));
 }

@@ -9,7 +9,9 @@
 #include "linux_install/engine/console_text.h"
 #include "linux_install/engine/installer_log.h"
 #include "linux_install/registration/base64_encode.h"
+#include "linux_install/registration/register_helper.h"
 #include "linux_install/registration/registration_seams.h"
+#include "linux_install/registration/registration_texts.h"
 
 namespace {
 
@@ -23,8 +25,6 @@ constexpr uint32_t kMsgSuccess = 376;
 std::string Quoted(const std::string& text) { return " " + LinuxEx::ShellQuote(text); }
 
 std::string Masked(const std::string& secret) { return " " + std::string(secret.size(), '*'); }
-
-const char* Console(uint32_t message) { return ConvertMessage(Common::GetMessageText(message), 0); }
 
 }  // namespace
 
@@ -70,9 +70,10 @@ int32_t RunToolCommand(const ToolCommand& command, std::string& output) {
 int32_t RunRegistrationAttempts(const ToolCommand& command, std::string& output) {
     ProgressWindow* window = nullptr;
     if (TextUiActive) {
-        window = CreateProgressWindow(Console(kMsgRegisteringTitle), Console(kMsgRegisteringText));
+        window = CreateProgressWindow(ConsoleMessage(kMsgRegisteringTitle),
+                                      ConsoleMessage(kMsgRegisteringText));
     } else {
-        printf("%s", Console(kMsgRegisteringTitle));
+        printf("%s", ConsoleMessage(kMsgRegisteringTitle));
     }
     int32_t status = -1;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -87,8 +88,21 @@ int32_t RunRegistrationAttempts(const ToolCommand& command, std::string& output)
         Registration::SleepSeconds(kPauseSeconds);
     }
     DestroyProgressWindow(window);
-    if (status == 0 && !TextUiActive) printf("%s\n", Console(kMsgSuccess));
+    if (status == 0 && !TextUiActive) printf("%s\n", ConsoleMessage(kMsgSuccess));
     return status;
+}
+
+bool RunRegistration(RegisterHelper& helper, const ToolCommand& command, const std::string& address,
+                     const char* success_line, const char* failure_line) {
+    std::string output;
+    const int32_t status = RunRegistrationAttempts(command, output);
+    if (status == 0) {
+        InstallerLog::Info("%s", success_line);
+        return true;
+    }
+    InstallerLog::Error("%s", failure_line);
+    helper.ShowRegistrationError(address, status, output);
+    return false;
 }
 
 bool UnregisterAgent(const std::string& service) {

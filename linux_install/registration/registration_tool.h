@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+class RegisterHelper;
+
 struct ToolCommand {
     std::string line;               // for "/bin/bash -c"
     std::string logged;             // the line with its secrets masked
@@ -30,6 +32,11 @@ int32_t RunToolCommand(const ToolCommand& command, std::string& output);
 // registration's progress window (text UI) or dots (console). Returns the last status, with
 // that run's output.
 int32_t RunRegistrationAttempts(const ToolCommand& command, std::string& output);
+
+// A registration by `helper`: the attempts, then `success_line` logged, or `failure_line` and the
+// helper's error box for the last attempt. True when the tool finally exited with 0.
+bool RunRegistration(RegisterHelper& helper, const ToolCommand& command, const std::string& address,
+                     const char* success_line, const char* failure_line);
 
 // Unregisters the agent's service `service` ("zvs" or "qsn"): true when the tool exited with 0.
 bool UnregisterAgent(const std::string& service);

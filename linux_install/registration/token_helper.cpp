@@ -1,6 +1,5 @@
 // Registration with a token: taken from the command line, or obtained by the OAuth2 helper.
 #include "linux_install/engine/installer_errors.h"
-#include "linux_install/engine/installer_log.h"
 #include "linux_install/registration/register_helper.h"
 #include "linux_install/registration/registration_seams.h"
 #include "linux_install/registration/registration_tool.h"
@@ -17,14 +16,6 @@ void RegisterMspWithTokenHelper::RegisterLocally() {
 }
 
 bool RegisterMspWithTokenHelper::Register() {
-    std::string output;
-    const int32_t status =
-        RunRegistrationAttempts(MakeTokenRegisterCommand(address_, token_), output);
-    if (status == 0) {
-        InstallerLog::Info("RegisterAgent tool successful");
-        return true;
-    }
-    InstallerLog::Error("RegisterAgent tool failed");
-    ShowRegistrationError(address_, status, output);
-    return false;
+    return RunRegistration(*this, MakeTokenRegisterCommand(address_, token_), address_,
+                           "RegisterAgent tool successful", "RegisterAgent tool failed");
 }
