@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/common/registry/file_item.h"
+#include "core/common/registry/registry_helpers.h"
 #include "tests/core/common/registry/lock_refusing_dir.h"
 #include "tests/core/common/registry/registry_test_root.h"
 #include "tests/support/lock_probe.h"
@@ -148,8 +149,8 @@ TEST_F(FileSaveTest, ASaveWaitsForTheTemporaryFileOfAnotherSaver) {
     EXPECT_TRUE(test_support::ReapChild(other));
     EXPECT_FALSE(saves_->GetError().Failed());
     RegistryValue value;
-    ASSERT_FALSE(registry_test::GetValue(Common::HKEY_LOCAL_MACHINE, u"Software\\Veltran\\Global",
-                                         u"v", value)
+    ASSERT_FALSE(Common::RegistryGetValue(Common::HKEY_LOCAL_MACHINE, u"Software\\Veltran\\Global",
+                                          u"v", value)
                      .Failed());
     EXPECT_EQ(value, RegistryValue(uint32_t{1}));
 }

@@ -16,6 +16,7 @@
 
 #include "core/common/registry/reg_key.h"
 #include "core/common/registry/registry_document.h"
+#include "core/common/registry/registry_helpers.h"
 #include "tests/core/common/registry/registry_test_root.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/xml_trees.h"
@@ -74,8 +75,8 @@ TEST_F(RegistrySaveStressTest, EightProcessesSettingValuesAtOnceLoseNone) {
         if (pid == 0) {
             for (int v = 0; v < kValues; ++v) {
                 const std::u16string name = U("p" + std::to_string(p) + "v" + std::to_string(v));
-                if (registry_test::SetValue(Common::HKEY_LOCAL_MACHINE, kGlobal, name,
-                                            RegistryValue(uint32_t(p * 1000 + v)))
+                if (Common::RegistrySetValue(Common::HKEY_LOCAL_MACHINE, kGlobal, name.c_str(),
+                                             RegistryValue(uint32_t(p * 1000 + v)))
                         .Failed())
                     _exit(1);
             }
@@ -144,8 +145,8 @@ TEST_F(RegistrySaveStressTest, ASaverKilledAtAnyMomentLeavesTheOldOrTheNewFile) 
     const std::string path = system_.Join("Global.config");
     // One save as it takes here, to spread the kills over it.
     auto start = std::chrono::steady_clock::now();
-    ASSERT_FALSE(registry_test::SetValue(Common::HKEY_LOCAL_MACHINE, kGlobal, u"generation",
-                                         RegistryValue(uint32_t{1}))
+    ASSERT_FALSE(Common::RegistrySetValue(Common::HKEY_LOCAL_MACHINE, kGlobal, u"generation",
+                                          RegistryValue(uint32_t{1}))
                      .Failed());
     const auto save_us = std::chrono::duration_cast<std::chrono::microseconds>(
                              std::chrono::steady_clock::now() - start)
@@ -163,8 +164,8 @@ TEST_F(RegistrySaveStressTest, ASaverKilledAtAnyMomentLeavesTheOldOrTheNewFile) 
         if (pid == 0) {
             close(ready[0]);
             if (write(ready[1], "x", 1) != 1) _exit(2);
-            const bool failed = registry_test::SetValue(Common::HKEY_LOCAL_MACHINE, kGlobal,
-                                                        u"generation", RegistryValue(uint32_t(i)))
+            const bool failed = Common::RegistrySetValue(Common::HKEY_LOCAL_MACHINE, kGlobal,
+                                                         u"generation", RegistryValue(uint32_t(i)))
                                     .Failed();
             _exit(failed ? 1 : 0);
         }
