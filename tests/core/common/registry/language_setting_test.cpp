@@ -19,7 +19,6 @@ using Common::HKEY_LOCAL_MACHINE;
 using Common::RegistryValue;
 
 constexpr char16_t kGlobal[] = u"SOFTWARE\\Veltran\\Global";
-constexpr char kHeader[] = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n";
 
 class LanguageSettingTest : public ::testing::Test {
 protected:
@@ -79,7 +78,7 @@ TEST_F(LanguageSettingTest, StoringWritesTheCodeAsAString) {
     Store(RegistryValue(uint32_t{7}));
     Common::StoreLanguageSetting("zh_TW");
     EXPECT_EQ(test_support::ReadFileOrDie(system_.Join("Global.config")),
-              std::string(kHeader) +
+              std::string(registry_test::kFileHeader) +
                   "<registry name=\"Global\">\r\n"
                   "\t<value name=\"language\" type=\"TString\">\"zh_TW\"</value>\r\n"
                   "</registry>\r\n");

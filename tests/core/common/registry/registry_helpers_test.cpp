@@ -19,7 +19,6 @@ using Common::HKEY_LOCAL_MACHINE;
 using Common::RegistryValue;
 
 constexpr char16_t kGlobal[] = u"SOFTWARE\\Veltran\\Global";
-constexpr char kHeader[] = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n";
 
 class RegistryHelpersTest : public ::testing::Test {
 protected:
@@ -33,7 +32,7 @@ TEST_F(RegistryHelpersTest, SettingWritesTheFileThatAnotherProcessReadsBack) {
         Common::RegistrySetValue(HKEY_LOCAL_MACHINE, kGlobal, u"language", RegistryValue(u"de"))
             .Failed());
     EXPECT_EQ(test_support::ReadFileOrDie(GlobalPath()),
-              std::string(kHeader) +
+              std::string(registry_test::kFileHeader) +
                   "<registry name=\"Global\">\r\n"
                   "\t<value name=\"language\" type=\"TString\">\"de\"</value>\r\n"
                   "</registry>\r\n");
@@ -63,7 +62,7 @@ TEST_F(RegistryHelpersTest, SettingCreatesTheMissingKeysAndReplacesTheType) {
                                           RegistryValue(uint32_t{0}))
                      .Failed());
     EXPECT_EQ(test_support::ReadFileOrDie(system_.Join("Keepwell.config")),
-              std::string(kHeader) +
+              std::string(registry_test::kFileHeader) +
                   "<registry name=\"Keepwell\">\r\n"
                   "\t<key name=\"Settings\">\r\n"
                   "\t\t<key name=\"CurlOptions\">\r\n"

@@ -14,6 +14,9 @@
 
 namespace registry_test {
 
+// How every registry file that the registry writes begins.
+constexpr char kFileHeader[] = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n";
+
 // Points the registry's system directory at a temporary directory while it lives.
 class SystemDirectory {
 public:
