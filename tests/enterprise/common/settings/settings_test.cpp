@@ -92,9 +92,8 @@ TEST_F(SettingsTest, WithoutSourcesGetFailsAndInitializingTwiceAddsOne) {
     Common::Error error;
     EXPECT_EQ(Get(path, value, error), Settings::kSettingsErrorNotInitialized);
     EXPECT_EQ(value, u"80");
-    EXPECT_EQ(asserts.Reports(),
-              std::vector<std::string>{test_support::AssertReport(
-                  "Initialized && \"Settings not initialized!\"", kSource, 110)});
+    EXPECT_EQ(asserts.Reports(), std::vector<std::string>{test_support::AssertReport(
+                                     "Initialized && \"Settings not initialized!\"", kSource, 99)});
 
     Common::Error ignored;
     EXPECT_EQ(Settings::Initialize(ignored), 0u);
@@ -102,7 +101,7 @@ TEST_F(SettingsTest, WithoutSourcesGetFailsAndInitializingTwiceAddsOne) {
     EXPECT_EQ(asserts.Reports().size(), 2u);
     EXPECT_EQ(asserts.Reports().back(),
               test_support::AssertReport("!Initialized && \"Settings already initialized!\"",
-                                         kSource, 94));
+                                         kSource, 83));
     EXPECT_EQ(Get(path, value, error), 0u);
     EXPECT_EQ(value, u"9877");
     // Both sources are asked; the last one's error is the answer.
