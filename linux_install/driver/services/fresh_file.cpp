@@ -8,6 +8,7 @@
 
 #include "core/file/unix/posix_error.h"
 #include "core/include/file/file.h"
+#include "linux_install/engine/descriptor.h"
 
 namespace {
 
@@ -15,29 +16,6 @@ constexpr char kSource[] = "linux_install/driver/services/fresh_file";
 constexpr uint32_t kOpenMessage = 2251;
 constexpr uint32_t kWriteMessage = 2302;
 constexpr size_t kCopyChunk = 102400;
-
-// Closes the descriptor when it goes.
-struct Descriptor {
-    explicit Descriptor(int value) : fd(value) {}
-    ~Descriptor() {
-        if (fd != -1) close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int fd;
-};
-
-// Writes the whole buffer; false with errno on a failure.
-bool WriteAll(int fd, const unsigned char* data, size_t size) {
-    while (size != 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
 
 // Copies the source to its end; the error of a failed read or write, else the empty error.
 Common::Error CopyAll(i_file& source, int fd, const std::string& path) {
@@ -58,25 +36,25 @@ Common::Error CopyAll(i_file& source, int fd, const std::string& path) {
 FreshFileResult CopyToFreshFile(i_file& source, const std::string& directory,
                                 const std::string& name, Common::Error& error) {
     const std::string path = directory + "/" + name;
-    const Descriptor dir(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.fd == -1 || name.empty() || name.find('/') != std::string::npos) {
-        if (dir.fd != -1) errno = EINVAL;
+    const ScopedDescriptor dir(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() == -1 || name.empty() || name.find('/') != std::string::npos) {
+        if (dir.get() != -1) errno = EINVAL;
         error = MakePosixError(kFileErrorCreate, kOpenMessage, path.c_str(), nullptr,
                                COMMON_ERROR_SITE(kSource, "CopyToFreshFile", 70));
         return FreshFileResult::kCreateFailed;
     }
     // A link or file under the name goes first; should another take its place before the file
     // is made, O_EXCL refuses it.
-    unlinkat(dir.fd, name.c_str(), 0);
-    const Descriptor file(
-        openat(dir.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (file.fd == -1) {
+    unlinkat(dir.get(), name.c_str(), 0);
+    const ScopedDescriptor file(openat(dir.get(), name.c_str(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (file.get() == -1) {
         error = MakePosixError(kFileErrorCreate, kOpenMessage, path.c_str(), nullptr,
                                COMMON_ERROR_SITE(kSource, "CopyToFreshFile", 79));
         return FreshFileResult::kCreateFailed;
     }
-    error = CopyAll(source, file.fd, path);
+    error = CopyAll(source, file.get(), path);
     if (!error.Failed()) return FreshFileResult::kCopied;
-    unlinkat(dir.fd, name.c_str(), 0);
+    unlinkat(dir.get(), name.c_str(), 0);
     return FreshFileResult::kCopyFailed;
 }
