@@ -80,6 +80,11 @@ private:
         while (head < lines.size() && !IsBlockHead(lines[head])) ++head;
         if (head + 1 >= lines.size()) return false;
         int32_t current = kNoField;
+        // A second reading (for a field yum did not give) replaces the texts instead of
+        // appending them again.
+        for (const int32_t field :
+             {kPackageSummary, kPackageDescription, kPackageVersion, kPackageRelease})
+            fields_.erase(field);
         // The block ends with the next head, which belongs to it and ends the current field.
         for (size_t i = head + 1; i < lines.size(); ++i) {
             ReadInfoLine(lines[i], current);

@@ -6,7 +6,8 @@
 
 class rpmProgress;
 
-// Runs `command_line` with its error output joined to its standard output, in the C locale
+// Runs `command_line`, a program and its arguments (no variable assignments in front), with its
+// error output joined to its standard output, in the C locale
 // and without the loader variables, reading the output until its end. On "Trying other mirror"
 // the user (the console: always) may stop it; then the yum started here is killed. Returns 0
 // when yum exited with 0, 1 when it could not be started, was stopped or was killed, else its
