@@ -1,7 +1,4 @@
-#include "core/common/messages.h"
 #include "core/linex/shell_quote.h"
-#include "linux_install/driver/engine_services.h"
-#include "linux_install/engine/console_text.h"
 #include "linux_install/engine/install_method.h"
 #include "linux_install/engine/installer_errors.h"
 #include "linux_install/engine/installer_log.h"
@@ -13,14 +10,6 @@ namespace {
 
 constexpr const char* kSource = "linux_install/engine/install_method_yum";
 constexpr size_t kMaxCommand = 4351;
-
-constexpr uint32_t kMessageTitle = 2943;
-constexpr uint32_t kYumFailed = 4459;
-constexpr uint32_t kYumFailedDetail = 4457;
-constexpr uint32_t kExitButton = 244;
-constexpr uint32_t kSkipButton = 270;
-
-const char* Console(uint32_t message) { return ConvertMessage(Common::GetMessageText(message), 0); }
 
 class InstallMethodYUM : public InstallMethod {
 public:
@@ -48,10 +37,7 @@ public:
             throw error;
         }
         if (RunYumCommand(command, progress) == 0) return;
-        if (TextUiActive &&
-            !AskUser(Console(kMessageTitle), Console(kYumFailed), Console(kYumFailedDetail),
-                     nullptr, Console(kExitButton), Console(kSkipButton), false))
-            throw ExitError(1);
+        if (AskExitAfterYumFailure()) throw ExitError(1);
         YumError error;
         error.Format("Failed to install package %s using YUM", name.c_str());
         throw error;

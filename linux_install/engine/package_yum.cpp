@@ -1,39 +1,15 @@
 #include "linux_install/engine/package_yum.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <map>
 
 #include "core/linex/popen.h"
 #include "core/linex/shell_quote.h"
 #include "linux_install/engine/installer_log.h"
 #include "linux_install/engine/method_commands.h"
+#include "linux_install/engine/yum_output.h"
 
 namespace {
-
-constexpr int32_t kNoField = -1;
-
-bool StartsWith(const std::string& text, const char* prefix) {
-    return text.compare(0, strlen(prefix), prefix) == 0;
-}
-
-bool IsBlockHead(const std::string& line) {
-    return StartsWith(line, "Installed Packages") || StartsWith(line, "Available Packages");
-}
-
-// An entry of "whatprovides": not empty, not indented, no mirror noise, and a ':' past the
-// first position.
-bool IsEntryHead(const std::string& line) {
-    if (line.empty() || isspace(static_cast<unsigned char>(line[0]))) return false;
-    if (line.find("Could not retrieve mirrorlist") != std::string::npos ||
-        line.find("PYCURL ERROR") != std::string::npos)
-        return false;
-    const size_t colon = line.find(':');
-    return colon != std::string::npos && colon != 0;
-}
 
 class PackageYUM : public PackageImpl {
 public:
@@ -76,54 +52,20 @@ private:
         const std::vector<std::string> lines =
             ReadCommandLines(std::string("LANG=C yum ") + (cache_only ? "-C" : "") + " info " +
                              LinuxEx::ShellQuote(name_));
-        size_t head = 0;
-        while (head < lines.size() && !IsBlockHead(lines[head])) ++head;
-        if (head + 1 >= lines.size()) return false;
-        int32_t current = kNoField;
+        YumInfoBlock block;
+        if (!ReadYumInfoBlock(lines, block)) return false;
         // A second reading (for a field yum did not give) replaces the texts instead of
         // appending them again.
         for (const int32_t field :
              {kPackageSummary, kPackageDescription, kPackageVersion, kPackageRelease})
             fields_.erase(field);
-        // The block ends with the next head, which belongs to it and ends the current field.
-        for (size_t i = head + 1; i < lines.size(); ++i) {
-            ReadInfoLine(lines[i], current);
-            if (IsBlockHead(lines[i])) break;
-        }
-        return true;
-    }
-
-    void ReadInfoLine(const std::string& line, int32_t& current) {
-        const size_t separator = line.find(": ");
-        const std::string value =
-            separator == std::string::npos ? std::string() : line.substr(separator + 2);
-        if (StartsWith(line, "Summary")) {
-            current = kPackageSummary;
-        } else if (StartsWith(line, "Description")) {
-            current = kPackageDescription;
-        } else if (StartsWith(line, "Version")) {
-            current = kPackageVersion;
-        } else if (StartsWith(line, "Release")) {
-            current = kPackageRelease;
-        } else if (StartsWith(line, "Name")) {
-            name_ = value;
+        if (block.named) {
+            name_ = block.name;
             fields_.erase(kPackageName);
-            current = kPackageName;
-        } else if (StartsWith(line, "Size")) {
-            double size = atof(value.c_str());
-            if (line.find('M') != std::string::npos)
-                size *= 1048576;
-            else if (line.find('K') != std::string::npos)
-                size *= 1024;
-            size_ = static_cast<uint64_t>(size);
-            return;
-        } else if (!StartsWith(line, " ")) {
-            current = kNoField;
         }
-        if (current == kNoField || value.empty()) return;
-        Processor::String& text = fields_[current];
-        if (!text.isEmpty()) text.append(u' ');
-        text.append(WidenBytes(value));
+        if (block.sized) size_ = block.size;
+        for (const auto& [field, text] : block.fields) fields_[field] = text;
+        return true;
     }
 
     void FindName(bool cache_only) {
@@ -142,17 +84,12 @@ private:
         const std::vector<std::string> lines =
             ReadCommandLines(std::string("LANG=C yum -q") + (cache_only ? " -C" : "") +
                              " whatprovides " + LinuxEx::ShellQuote(spec_));
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (!IsEntryHead(lines[i])) continue;
-            const std::string& line = lines[i];
-            const size_t end = std::min(line.find_first_of(" \t\n"), line.find(':'));
-            name_ = line.substr(0, end);
-            fields_[kPackageName] = WidenBytes(name_);
-            InstallerLog::Info("Resolved package that provides (%s), the name is %s ",
-                               spec_.c_str(), name_.c_str());
-            spec_known_ = true;
-            return;
-        }
+        name_ = FindYumProvider(lines);
+        if (name_.empty()) return;
+        fields_[kPackageName] = WidenBytes(name_);
+        InstallerLog::Info("Resolved package that provides (%s), the name is %s ", spec_.c_str(),
+                           name_.c_str());
+        spec_known_ = true;
     }
 
     std::string name_;

@@ -22,6 +22,9 @@ constexpr uint32_t kMirrorFailed = 4460;
 constexpr uint32_t kMirrorDetail = 4456;
 constexpr uint32_t kContinueButton = 231;
 constexpr uint32_t kSkipButton = 270;
+constexpr uint32_t kYumFailed = 4459;
+constexpr uint32_t kYumFailedDetail = 4457;
+constexpr uint32_t kExitButton = 244;
 
 constexpr uint64_t kProgressTotal = 100000;
 
@@ -96,4 +99,10 @@ int RunYumCommand(const std::string& command_line, rpmProgress* progress) {
     if (status != 0) return status > 0 ? status : 1;
     if (progress != nullptr) progress->SetPercent(100, 100);
     return 0;
+}
+
+bool AskExitAfterYumFailure() {
+    return TextUiActive &&
+           !AskUser(Console(kMessageTitle), Console(kYumFailed), Console(kYumFailedDetail), nullptr,
+                    Console(kExitButton), Console(kSkipButton), false);
 }

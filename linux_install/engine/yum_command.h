@@ -1,5 +1,6 @@
 // One yum command of the yum install method: its output moves the progress display steadily
-// forward, and a repository that cannot be reached lets the user stop it.
+// forward, and a repository that cannot be reached lets the user stop it; and the question
+// after a failed install.
 #pragma once
 
 #include <string>
@@ -13,3 +14,7 @@ class rpmProgress;
 // when yum exited with 0, 1 when it could not be started, was stopped or was killed, else its
 // exit code. `progress` may be null.
 int RunYumCommand(const std::string& command_line, rpmProgress* progress);
+
+// After a failed install: true when the user chose to end the setup ("Exit"). The console never
+// asks: the run goes on without the package.
+bool AskExitAfterYumFailure();

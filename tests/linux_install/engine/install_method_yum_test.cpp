@@ -168,7 +168,7 @@ TEST_F(InstallMethodYumTest, TheMirrorQuestionNamesTheHostOfTheLastAddress) {
     EXPECT_TRUE(dialog.default_second);
 }
 
-TEST_F(InstallMethodYumTest, SkipsWhatRpmKnowsAndRefusesRpmFiles) {
+TEST_F(InstallMethodYumTest, SkipsWhatRpmKnowsAndRefusesRpmFilesAndCutCommands) {
     test_support::RpmPackage prerequisite;
     prerequisite.name = "vt-prereq";
     prerequisite.version = "1.0";
@@ -188,6 +188,17 @@ TEST_F(InstallMethodYumTest, SkipsWhatRpmKnowsAndRefusesRpmFiles) {
     EXPECT_FALSE(method_->IsInstalled("vt-prereq-other"));
     method_->Remove(installed);  // never removes anything
     EXPECT_TRUE(method_->IsInstalled("vt-prereq"));
+
+    const std::string long_name(4400, 'n');
+    FilePackage too_long(long_name, long_name, "", "", {}, false);
+    try {
+        method_->Install(too_long, nullptr, nullptr);
+        FAIL() << "no error";
+    } catch (const YumError& error) {
+        EXPECT_NE(std::string(error.GetDescription()).find("longer than 4351 characters"),
+                  std::string::npos);
+    }
+    EXPECT_TRUE(yum_.Calls().empty());
 
     FilePackage file("/tmp/some.rpm", "some", "1", "1");
     try {

@@ -147,9 +147,15 @@ TEST_F(PackageYumTest, ResolvesACapabilityPastMirrorNoise) {
 
 TEST_F(PackageYumTest, ReadsSizesInTheirUnits) {
     const std::pair<const char*, uint64_t> kCases[] = {
-        {"Size        : 127 k", 127},         {"Size        : 1.5 K", 1536},
-        {"Size        : 19 M", 19 * 1048576}, {"Size        : 2.5 M", 2621440},
+        {"Size        : 127 k", 127},
+        {"Size        : 1.5 K", 1536},
+        {"Size        : 19 M", 19 * 1048576},
+        {"Size        : 2.5 M", 2621440},
         {"Size        : 300", 300},
+        // No 64-bit count holds these.
+        {"Size        : 1e30 M", 0},
+        {"Size        : nan", 0},
+        {"Size        : -5 k", 0},
     };
     for (const auto& [line, size] : kCases) {
         SCOPED_TRACE(line);

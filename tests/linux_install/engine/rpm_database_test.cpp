@@ -86,7 +86,8 @@ protected:
         Strings found;
         for (const std::string& line : log_.Messages())
             if (line.find("RPM DB") != std::string::npos ||
-                line.find("RPM database") != std::string::npos)
+                line.find("RPM database") != std::string::npos ||
+                line.find("Need to copy") != std::string::npos)
                 found.push_back(line);
         return found;
     }
@@ -125,6 +126,7 @@ TEST_F(RpmDatabaseTest, CopiesTheFirstTrustedHomeDatabaseOverAStaleOne) {
     EXPECT_EQ(Messages(),
               (Strings{"RPM DB was not found in " + target + ". Trying to detect its location.",
                        "RPM DB was found in " + first + " directory.",
+                       "Need to copy it to " + target + ".",
                        "RPM DB successfully copied to " + target + "."}));
     EXPECT_EQ(scope_.CommandsStartingWith("cp "),
               Strings{"cp -a -T '" + first + "/.rpmdb' " + scope_.PrivateDb()});
@@ -132,6 +134,23 @@ TEST_F(RpmDatabaseTest, CopiesTheFirstTrustedHomeDatabaseOverAStaleOne) {
     for (const std::string& command : scope_.commands)
         EXPECT_EQ(command.find(planted), std::string::npos) << command;
     EXPECT_EQ(InstalledPackages(scope_.PrivateDb()), Strings{"vt-owner-1.0"});
+}
+
+TEST_F(RpmDatabaseTest, ACopyThatFailsIsOnlyLogged) {
+    const std::string home = HomeWithProductDb("home");
+    WritePasswd({home});
+    // The private directory cannot be made: its parent is a file.
+    root_.WriteFile("file", "");
+    scope_.settings.private_dir = root_.Join("file/Veltran");
+    scope_.Apply();
+    std::unique_ptr<InstallMethod> method = CreateInstallMethodRPM();
+    const std::string& target = scope_.settings.private_dir;
+    EXPECT_EQ(Messages(),
+              (Strings{"RPM DB was not found in " + target + ". Trying to detect its location.",
+                       "RPM DB was found in " + home + " directory.",
+                       "Need to copy it to " + target + ".",
+                       "Failed to copy RPM DB to " + target + "."}));
+    EXPECT_EQ(scope_.CommandsStartingWith("mkdir"), Strings{"mkdir -p " + target});
 }
 
 TEST_F(RpmDatabaseTest, NeverTakesADatabaseSomeoneElseCouldHaveWritten) {
