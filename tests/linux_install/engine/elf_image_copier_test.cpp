@@ -143,7 +143,11 @@ TEST_F(ElfImageCopierTest, MovedSectionsAreAlignedBehindTheData) {
             &layout);
         PutField(elf, layout, 2, kFlags, SHF_EXCLUDE, 8);
         PutField(elf, layout, 3, kAlign, c.alignment, 8);
-        const Image copy(ReadFileOrDie(Copy(dir_.WriteFile("source", elf))));
+        const std::string path = Copy(dir_.WriteFile("source", elf));
+        const RunResult readelf = RunTool("readelf", {"-a", "-W", path});
+        EXPECT_EQ(readelf.exit_code, 0);
+        EXPECT_EQ(readelf.err, "");
+        const Image copy(ReadFileOrDie(path));
         ASSERT_EQ(copy.header.e_shnum, 4) << c.alignment;
         EXPECT_EQ(copy.header.e_shstrndx, 3);
         EXPECT_EQ(copy.Names(), (std::vector<std::string>{"", "a", "b", ".shstrtab"}));
