@@ -58,12 +58,6 @@ std::vector<Arguments> MakeArguments() {
     return args;
 }
 
-// A running digest of the texts, so that both sides are checked without keeping them all.
-uint64_t Digest(uint64_t digest, const icu::UnicodeString& text) {
-    for (int32_t i = 0; i < text.length(); ++i) digest = (digest ^ text.charAt(i)) * 0x100000001b3u;
-    return digest * 31 + static_cast<uint64_t>(text.length());
-}
-
 }  // namespace
 
 int main() {
@@ -81,54 +75,54 @@ int main() {
         bench::Require(U_SUCCESS(status), "ICU refused a pattern");
     }
 
-    uint64_t oursDigest = 0;
-    uint64_t peerDigest = 0;
+    // Each side formats message `i` into `out`. The timed loops only add up the lengths; every
+    // text is compared after the timing.
+    Processor::Variant values[3];
+    const auto formatOurs = [&](size_t i, Processor::String& out) {
+        values[0] = Processor::Variant::FromLong(args[i].number);
+        values[1] = Processor::Variant::FromString(icu::UnicodeString(args[i].name));
+        values[2] = Processor::Variant::FromLong(args[i].count);
+        out.remove();
+        ours->Format(out, oursPatterns[i % kPatternCount], values, 3);
+    };
+    icu::Formattable peerValues[3];
+    const auto formatPeer = [&](size_t i, icu::UnicodeString& out) {
+        peerValues[0].setLong(args[i].number);
+        peerValues[1].setString(icu::UnicodeString(args[i].name));
+        peerValues[2].setLong(args[i].count);
+        out.remove();
+        icu::FieldPosition position;
+        UErrorCode error = U_ZERO_ERROR;
+        peers[i % kPatternCount]->format(peerValues, 3, out, position, error);
+    };
+    size_t oursUnits = 0;
+    size_t peerUnits = 0;
     const auto runOurs = [&] {
-        uint64_t digest = 0;
         Processor::String out;
-        Processor::Variant values[3];
+        size_t units = 0;
         for (size_t i = 0; i < kMessages; ++i) {
-            values[0] = Processor::Variant::FromLong(args[i].number);
-            values[1] = Processor::Variant::FromString(icu::UnicodeString(args[i].name));
-            values[2] = Processor::Variant::FromLong(args[i].count);
-            out.remove();
-            ours->Format(out, oursPatterns[i % kPatternCount], values, 3);
-            digest = Digest(digest, out);
+            formatOurs(i, out);
+            units += static_cast<size_t>(out.length());
         }
-        oursDigest = digest;
+        oursUnits = units;
     };
     const auto runPeer = [&] {
-        uint64_t digest = 0;
         icu::UnicodeString out;
-        icu::Formattable values[3];
+        size_t units = 0;
         for (size_t i = 0; i < kMessages; ++i) {
-            values[0].setLong(args[i].number);
-            values[1].setString(icu::UnicodeString(args[i].name));
-            values[2].setLong(args[i].count);
-            out.remove();
-            icu::FieldPosition position;
-            UErrorCode error = U_ZERO_ERROR;
-            peers[i % kPatternCount]->format(values, 3, out, position, error);
-            digest = Digest(digest, out);
+            formatPeer(i, out);
+            units += static_cast<size_t>(out.length());
         }
-        peerDigest = digest;
+        peerUnits = units;
     };
 
-    // The texts agree before anything is timed.
-    for (size_t i = 0; i < 64; ++i) {
-        Processor::String mine;
-        const Processor::Variant values[3] = {
-            Processor::Variant::FromLong(args[i].number),
-            Processor::Variant::FromString(icu::UnicodeString(args[i].name)),
-            Processor::Variant::FromLong(args[i].count)};
-        ours->Format(mine, oursPatterns[i % kPatternCount], values, 3);
-        icu::UnicodeString theirs;
-        const icu::Formattable peerValues[3] = {icu::Formattable(args[i].number),
-                                                icu::Formattable(icu::UnicodeString(args[i].name)),
-                                                icu::Formattable(args[i].count)};
-        icu::FieldPosition position;
-        status = U_ZERO_ERROR;
-        peers[i % kPatternCount]->format(peerValues, 3, theirs, position, status);
+    const bench::Comparison result = bench::Compare(runOurs, runPeer);
+    bench::Require(oursUnits == peerUnits, "the texts differ");
+    Processor::String mine;
+    icu::UnicodeString theirs;
+    for (size_t i = 0; i < kMessages; ++i) {
+        formatOurs(i, mine);
+        formatPeer(i, theirs);
         if (mine != theirs) {
             std::string a, b;
             mine.toUTF8String(a);
@@ -137,9 +131,6 @@ int main() {
             bench::Fail("the texts differ");
         }
     }
-
-    const bench::Comparison result = bench::Compare(runOurs, runPeer);
-    bench::Require(oursDigest == peerDigest, "the texts differ");
     bench::PrintRow("1M messages (number, string, choice)", "MessageFormat", "icu::MessageFormat",
                     result, 1.0);
     return 0;

@@ -38,8 +38,8 @@ int32_t SubformatChoice::Format(const Variant& value, String& out, const Segment
 }
 
 int32_t SubformatChoice::ReadOptions(const Variant& value, String& out, const String& options) {
-    // Standard strings: the parts grow by a unit or a run at a time.
-    std::u16string parts[3];
+    std::u16string* const parts = parts_;
+    for (int i = 0; i < 3; ++i) parts[i].clear();
     int part = kLimit;
     bool quoted = false;
     const UChar* units = options.getBuffer();
@@ -69,7 +69,7 @@ int32_t SubformatChoice::ReadOptions(const Variant& value, String& out, const St
             }
             const int32_t taken = Select(value, out, parts[kLimit], parts[kRelation], parts[kText]);
             if (taken != 0) return taken;
-            for (std::u16string& p : parts) p.clear();
+            for (int i = 0; i < 3; ++i) parts[i].clear();
             part = kLimit;
         } else {
             // A run of units without a meaning goes to the part at once.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "processor/format/subformat.h"
@@ -31,6 +32,9 @@ protected:
 
 private:
     std::unique_ptr<NumberFormat> limits_;  // made on first use
+    // The limit, relation and text of the entry being read; kept so that their buffers are
+    // reused.
+    std::u16string parts_[3];
 };
 
 }  // namespace Processor
