@@ -58,6 +58,18 @@ std::vector<Arguments> MakeArguments() {
     return args;
 }
 
+// Formats every message with `format`, reusing one output string; returns the units written.
+template <typename Text, typename Format>
+size_t FormatAll(const Format& format) {
+    Text out;
+    size_t units = 0;
+    for (size_t i = 0; i < kMessages; ++i) {
+        format(i, out);
+        units += static_cast<size_t>(out.length());
+    }
+    return units;
+}
+
 }  // namespace
 
 int main() {
@@ -97,24 +109,8 @@ int main() {
     };
     size_t oursUnits = 0;
     size_t peerUnits = 0;
-    const auto runOurs = [&] {
-        Processor::String out;
-        size_t units = 0;
-        for (size_t i = 0; i < kMessages; ++i) {
-            formatOurs(i, out);
-            units += static_cast<size_t>(out.length());
-        }
-        oursUnits = units;
-    };
-    const auto runPeer = [&] {
-        icu::UnicodeString out;
-        size_t units = 0;
-        for (size_t i = 0; i < kMessages; ++i) {
-            formatPeer(i, out);
-            units += static_cast<size_t>(out.length());
-        }
-        peerUnits = units;
-    };
+    const auto runOurs = [&] { oursUnits = FormatAll<Processor::String>(formatOurs); };
+    const auto runPeer = [&] { peerUnits = FormatAll<icu::UnicodeString>(formatPeer); };
 
     const bench::Comparison result = bench::Compare(runOurs, runPeer);
     bench::Require(oursUnits == peerUnits, "the texts differ");
