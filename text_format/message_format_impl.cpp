@@ -67,7 +67,15 @@ std::u16string MessageFormatImpl::Format(const std::u16string& pattern, const Va
                                          uint32_t count) {
     std::u16string out;
     auto dispatch = [&](Segments& segments, int filled, std::u16string& target) {
-        Dispatch(segments, filled, target, values, count);
+        if (&target == &out) {
+            Dispatch(segments, filled, out, values, count);
+            return;
+        }
+        // A nested placeholder renders into a text of its own, which the ellipsis pads, and
+        // which then joins the segment of the placeholder around it.
+        std::u16string nested;
+        Dispatch(segments, filled, nested, values, count);
+        target += nested;
     };
     Processor::ReadPlaceholders(pattern.data(), pattern.size(), out, dispatch);
     return out;

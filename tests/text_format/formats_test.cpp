@@ -56,8 +56,8 @@ TEST(TextFormatNumberFormatTest, WritesTheLocaleForms) {
     EXPECT_EQ(format->FormatUnsigned(9223372036854775807ull), u"9,223,372,036,854,775,807");
     AssertCapture capture;
     EXPECT_EQ(format->FormatUnsigned(18446744073709551615ull), u"18446744073709551615");
-    EXPECT_EQ(capture.Reports(), std::vector<std::string>{
-                                     AssertReport("false", "text_format/number_format_icu", 55)});
+    EXPECT_EQ(capture.Reports(),
+              std::vector<std::string>{AssertReport("false", "text_format/number_format_icu", 55)});
 }
 
 TEST(TextFormatNumberFormatTest, ParsesFromTheStart) {
@@ -86,10 +86,9 @@ TEST(TextFormatSizeFormatTest, ChoosesUnitsAndDigits) {
         double size;
         std::u16string expected;
     } cases[] = {
-        {0, u"0 bytes"},          {999, u"999 bytes"},     {1000, u"0.977 KB"},
-        {1536, u"1.5 KB"},        {10240, u"10 KB"},       {1022976, u"999 KB"},
-        {1073741824, u"1 GB"},    {5e15, u"4,547 TB"}, {-5, u"-5 bytes"},
-        {123456789, u"117.7 MB"},
+        {0, u"0 bytes"},   {999, u"999 bytes"},      {1000, u"0.977 KB"},   {1536, u"1.5 KB"},
+        {10240, u"10 KB"}, {1022976, u"999 KB"},     {1073741824, u"1 GB"}, {5e15, u"4,547 TB"},
+        {-5, u"-5 bytes"}, {123456789, u"117.7 MB"},
     };
     for (const auto& c : cases) EXPECT_EQ(format->Format(c.size), c.expected) << c.size;
     EXPECT_EQ(format->Format(TextFormat::SU_KB, 2048), u"2 KB");
@@ -168,9 +167,13 @@ uint64_t IntParameter(const Common::ErrorInfo*, const char* name) {
     return std::string(name) == "count" ? 42 : 0;
 }
 const char* ParameterNames(const Common::ErrorInfo*) { return "path,empty,count,$module"; }
-const Common::ErrorInfoOps kParameterOps = {
-    Common::FreeErrorInfoBytes, Common::CloneErrorInfoBytes, RecordText,    IntParameter,
-    Common::ErrorInfoModuleParameter, WideParameter,          ParameterNames};
+const Common::ErrorInfoOps kParameterOps = {Common::FreeErrorInfoBytes,
+                                            Common::CloneErrorInfoBytes,
+                                            RecordText,
+                                            IntParameter,
+                                            Common::ErrorInfoModuleParameter,
+                                            WideParameter,
+                                            ParameterNames};
 
 TEST(TextFormatErrorFormatTest, WritesRecordsParametersSitesAndCauses) {
     const auto format = TextFormat::CreateErrorFormat();
@@ -201,8 +204,8 @@ TEST(TextFormatErrorFormatTest, WritesRecordsParametersSitesAndCauses) {
     Common::Error success(0, u"Nothing.", site);
     Common::Error shown(0x40001, u"Shown.", site);
     shown.SetCause(success);
-    EXPECT_EQ(format->Format(shown), u"Shown.\n    Error: 0x40001" + module +
-                                         u"\n    Save : text_format/test(1234)");
+    EXPECT_EQ(format->Format(shown),
+              u"Shown.\n    Error: 0x40001" + module + u"\n    Save : text_format/test(1234)");
 }
 
 TEST(TextFormatErrorFormatTest, WritesALongChainWithoutRecursion) {

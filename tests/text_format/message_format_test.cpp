@@ -1,5 +1,7 @@
 // The TextFormat message format: arguments of every kind, index forms, names and the echo of
 // bad placeholders.
+#include "text_format/message_format.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,7 +14,6 @@
 #include "tests/processor/icu_test_defaults.h"
 #include "tests/support/assert_capture.h"
 #include "text_format/error_format.h"
-#include "text_format/message_format.h"
 
 namespace {
 
@@ -35,17 +36,17 @@ TEST(TextFormatMessageFormatTest, RendersEveryKindOfValue) {
     const Common::Error error(0x40001, u"Broken.", COMMON_ERROR_SITE("text_format/t", "F", 3));
     std::u16string short_time;
     ASSERT_NE(Common::TimeFormat::Create(0, 2)->Format(SomeTime(), short_time), 0u);
-    const std::vector<Value> values = {1234.5,       int64_t{-42},  uint64_t{1} << 63,
-                                       u"text",      SomeTime(),    error};
+    const std::vector<Value> values = {1234.5,  int64_t{-42}, uint64_t{1} << 63,
+                                       u"text", SomeTime(),   error};
     AssertCapture capture;
-    EXPECT_EQ(Format(u"{0}|{1}|{3}|{4}|{5}", values),
-              u"1,234.5|-42|text|" + short_time + u"|" +
-                  TextFormat::CreateErrorFormat()->Format(error));
+    EXPECT_EQ(
+        Format(u"{0}|{1}|{3}|{4}|{5}", values),
+        u"1,234.5|-42|text|" + short_time + u"|" + TextFormat::CreateErrorFormat()->Format(error));
     EXPECT_TRUE(capture.Reports().empty());
     // The unsigned values from 2^63 on are reported and written as plain digits.
     EXPECT_EQ(Format(u"{2}", values), u"9223372036854775808");
-    EXPECT_EQ(capture.Reports(), std::vector<std::string>{
-                                     AssertReport("false", "text_format/number_format_icu", 55)});
+    EXPECT_EQ(capture.Reports(),
+              std::vector<std::string>{AssertReport("false", "text_format/number_format_icu", 55)});
 }
 
 TEST(TextFormatMessageFormatTest, ReadsIndexesAndEchoesBadOnes) {
