@@ -93,16 +93,30 @@ TEST(TextFormatDifferencesTest, Subformats) {
     const std::u16string word(30, u'w');
     ExpectDifferences({
         // The processor counts an entry as chosen by the whole output's length.
-        {"choice of an empty entry", u"x{0,choice,0#|0#zero}", {Integer(0)}, u"x", 0, u"xzero",
-         0},
+        {"choice of an empty entry", u"x{0,choice,0#|0#zero}", {Integer(0)}, u"x", 0, u"xzero", 0},
         {"ellipsis padding", u"{0,ellipsis,-6}|", {String(u"abc")}, u"abc|", 0, u"abc   |", 0},
-        {"ellipsis width in hexadecimal", u"{0,ellipsis,0x0A}", {String(u"hello big world")},
-         u"hello big world", 0, u"hello ...", 0},
-        {"ellipsis of a long first word", u"{0,ellipsis,10}", {String(word)}, u"wwwwwww...", 0,
-         u"wwwwwww...", 0},
+        {"ellipsis width in hexadecimal",
+         u"{0,ellipsis,0x0A}",
+         {String(u"hello big world")},
+         u"hello big world",
+         0,
+         u"hello ...",
+         0},
+        {"ellipsis of a long first word",
+         u"{0,ellipsis,10}",
+         {String(word)},
+         u"wwwwwww...",
+         0,
+         u"wwwwwww...",
+         0},
         {"time span fields", u"{0,time_span}", {Integer(3723004)}, u"01:02:03", 0, u"1:2:3", 0},
-        {"time span of 2^32 ms and more", u"{0,time_span}", {Integer(4294967296 + 61000)},
-         u"1193:03:48", 0, u"0:1:1", 0},
+        {"time span of 2^32 ms and more",
+         u"{0,time_span}",
+         {Integer(4294967296 + 61000)},
+         u"1193:03:48",
+         0,
+         u"0:1:1",
+         0},
     });
 }
 
@@ -123,13 +137,22 @@ TEST(TextFormatDifferencesTest, DatesAndErrors) {
     };
     const Argument empty_error = {Processor::Variant::FromError(Common::Error()), Common::Error()};
     ExpectDifferences({
-        {"date without a style", u"{0,date}", {date}, processor_text(0), 0, text_format_text(3),
-         0},
+        {"date without a style", u"{0,date}", {date}, processor_text(0), 0, text_format_text(3), 0},
         {"medium date", u"{0,date,medium}", {date}, processor_text(1), 0, text_format_text(3), 1},
-        {"error text", u"{0}", {empty_error}, u"\n\n    Error code: 0x0\n     : (0)", 0,
-         u"\n    Error: 0x0\n    Tag: 0x0", 0},
-        {"error without a style", u"{0,error}", {empty_error}, u"", 0,
-         u"\n    Error: 0x0\n    Tag: 0x0", 0},
+        {"error text",
+         u"{0}",
+         {empty_error},
+         u"\n\n    Error code: 0x0\n     : (0)",
+         0,
+         u"\n    Error: 0x0\n    Tag: 0x0",
+         0},
+        {"error without a style",
+         u"{0,error}",
+         {empty_error},
+         u"",
+         0,
+         u"\n    Error: 0x0\n    Tag: 0x0",
+         0},
     });
 }
 
