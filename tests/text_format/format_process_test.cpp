@@ -101,7 +101,9 @@ TEST(TextFormatProcessTest, TakesUnitNamesFromTheCatalogOfTheFirstSize) {
     ExpectSteps({{"size:2048", "2 KB"}, {french, "ok"}, {"size:2048", "2 KB"}},
                 InLocale("C.UTF-8"));
     // A size formatted by a static initialiser finds its names all the same.
-    ExpectSteps({{"early", "1.5 KB"}}, InLocale("C.UTF-8"));
+    RunOptions early = InLocale("C.UTF-8");
+    early.set_env["TEXT_FORMAT_EARLY_SIZE"] = "1";
+    ExpectSteps({{"early", "1.5 KB"}}, early);
 }
 
 }  // namespace

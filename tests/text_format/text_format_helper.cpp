@@ -10,6 +10,7 @@
 //   size:D           "{0,size}" with the double D
 //   catalog:PATH     makes the catalog file PATH the active one; prints "ok"
 //   early            the "{0,size}" of 1536 that a static initialiser of this program made
+//                    when TEXT_FORMAT_EARLY_SIZE was set (the unit names are then English)
 #include <charconv>
 #include <clocale>
 #include <cstdio>
@@ -35,7 +36,8 @@ void PrintFormatted(const char16_t* pattern, const TextFormat::Value& value) {
 }
 
 // Before main, in whatever order the program's initialisers run.
-const std::u16string kEarlySize = [] {
+const std::u16string kEarlySize = []() -> std::u16string {
+    if (std::getenv("TEXT_FORMAT_EARLY_SIZE") == nullptr) return u"not asked";
     const TextFormat::Value value = 1536.0;
     return TextFormat::CreateMessageFormat()->Format(u"{0,size}", &value, 1);
 }();
