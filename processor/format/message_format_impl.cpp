@@ -20,7 +20,7 @@ public:
     Dispatch(MessageFormatImpl& owner, const Variant* args, int32_t count)
         : owner_(owner), args_(args), count_(count) {}
 
-    void operator()(Segments& segments, int filled, String& out) {
+    void operator()(const Segments& segments, int filled, String& out) {
         const String& indexText = segments[SEGMENT_ARGUMENT];
         if (indexText.isEmpty()) {
             Common::SafeAssert("!segments[SEGMENT_ARGUMENT].empty()", kSourceFile, __LINE__);
@@ -36,13 +36,12 @@ public:
             owner_.simple_->Format(value, out, segments);
             return;
         }
-        String name(segments[SEGMENT_FORMAT]);
-        const auto found = owner_.registry_.find(name.trim());
-        if (found == owner_.registry_.end()) {
+        SubformatBase* subformat = owner_.Find(segments[SEGMENT_FORMAT]);
+        if (subformat == nullptr) {
             Common::SafeAssert("false", kSourceFile, __LINE__);
             return;
         }
-        found->second->Format(value, out, segments);
+        subformat->Format(value, out, segments);
     }
 
 private:
@@ -69,12 +68,34 @@ MessageFormatImpl::~MessageFormatImpl() = default;
 
 void MessageFormatImpl::Register(const String& name, std::unique_ptr<SubformatBase> subformat) {
     registry_[name] = std::move(subformat);
+    lastFound_ = nullptr;
+}
+
+SubformatBase* MessageFormatImpl::Find(const String& written) {
+    if (lastFound_ != nullptr && written == lastWritten_) return lastFound_;
+    String name(written);
+    const auto found = registry_.find(name.trim());
+    if (found == registry_.end()) return nullptr;
+    lastWritten_ = written;
+    lastFound_ = found->second.get();
+    return lastFound_;
 }
 
 int32_t MessageFormatImpl::FormatUnits(String& out, const UChar* pattern, int32_t length,
                                        const Variant* args, int32_t count) {
     Dispatch dispatch(*this, args, count);
-    ReadPlaceholders(pattern, static_cast<size_t>(std::max(length, 0)), out, dispatch);
+    length = std::max(length, 0);
+    ParsedPattern& parsed = parsed_[ParsedPattern::Digest(pattern, length) % parsed_.size()];
+    if (depth_ == 0 && !parsed.IsFrom(pattern, length)) parsed.Read(pattern, length);
+    if (depth_ == 0 && parsed.IsKept()) {
+        struct Depth {
+            int& depth;
+            ~Depth() { --depth; }
+        } inside{++depth_};
+        parsed.Format(out, dispatch);
+    } else {
+        ReadPlaceholders(pattern, static_cast<size_t>(length), out, dispatch);
+    }
     return out.length();
 }
 

@@ -15,17 +15,20 @@ constexpr UChar kLessOrEqual = u'\u2264';
 enum Part { kLimit = 0, kRelation = 1, kText = 2 };
 
 // A limit of plain ASCII digits, read without ICU: every locale's parser reads it the same.
-bool ReadPlainDigits(const String& limit, double* value) {
-    const int32_t length = limit.length();
-    if (length == 0 || length > 15) return false;
+bool ReadPlainDigits(std::u16string_view limit, double* value) {
+    if (limit.empty() || limit.size() > 15) return false;
     double number = 0;
-    for (int32_t i = 0; i < length; ++i) {
-        const UChar c = limit.charAt(i);
+    for (const char16_t c : limit) {
         if (c < u'0' || c > u'9') return false;
         number = number * 10 + (c - u'0');
     }
     *value = number;
     return true;
+}
+
+bool IsOptionMark(UChar c) {
+    return c == kPlaceholderQuote || c == u' ' || c == u'<' || c == u'#' || c == u'>' ||
+           c == kLessOrEqual || c == u'|';
 }
 
 }  // namespace
@@ -35,52 +38,58 @@ int32_t SubformatChoice::Format(const Variant& value, String& out, const Segment
 }
 
 int32_t SubformatChoice::ReadOptions(const Variant& value, String& out, const String& options) {
-    String parts[3];
+    // Standard strings: the parts grow by a unit or a run at a time.
+    std::u16string parts[3];
     int part = kLimit;
     bool quoted = false;
+    const UChar* units = options.getBuffer();
     const int32_t length = options.length();
     for (int32_t i = 0; i < length; ++i) {
-        const UChar c = options.charAt(i);
+        const UChar c = units[i];
         if (c == kPlaceholderQuote) {
             quoted = !quoted;
             if (part == kRelation) part = kText;
         } else if (quoted) {
-            parts[part].append(c);
+            parts[part].push_back(c);
         } else if (c == u' ') {
             if (part != kLimit) {
                 part = kText;
-                parts[kText].append(c);
+                parts[kText].push_back(c);
             }
         } else if (c == u'<') {
             part = part == kLimit ? kRelation : kText;
-            parts[part].append(c);
+            parts[part].push_back(c);
         } else if (c == u'#' || c == u'>' || c == kLessOrEqual) {
             if (part != kText) part = kRelation;
-            parts[part].append(c);
+            parts[part].push_back(c);
         } else if (c == u'|') {
             if (part == kLimit) {
-                parts[kLimit].append(c);
+                parts[kLimit].push_back(c);
                 continue;
             }
             const int32_t taken = Select(value, out, parts[kLimit], parts[kRelation], parts[kText]);
             if (taken != 0) return taken;
-            for (String& p : parts) p.remove();
+            for (std::u16string& p : parts) p.clear();
             part = kLimit;
         } else {
+            // A run of units without a meaning goes to the part at once.
+            int32_t end = i + 1;
+            while (end < length && !IsOptionMark(units[end])) ++end;
             if (part == kRelation) part = kText;
-            parts[part].append(c);
+            parts[part].append(units + i, static_cast<size_t>(end - i));
+            i = end - 1;
         }
     }
     return Select(value, out, parts[kLimit], parts[kRelation], parts[kText]);
 }
 
-int32_t SubformatChoice::Select(const Variant& value, String& out, const String& limitText,
-                                const String& relation, const String& text) {
+int32_t SubformatChoice::Select(const Variant& value, String& out, std::u16string_view limitText,
+                                std::u16string_view relation, std::u16string_view text) {
     const double limit = ReadLimit(limitText);
     const double number = ValueAsNumber(value);
-    for (int32_t i = 0; i < relation.length(); ++i) {
+    for (const char16_t c : relation) {
         bool holds = false;
-        switch (relation.charAt(i)) {
+        switch (c) {
             case u'#':
             case kLessOrEqual:
                 holds = number == limit;
@@ -96,19 +105,19 @@ int32_t SubformatChoice::Select(const Variant& value, String& out, const String&
                 break;
         }
         if (holds) {
-            out.append(text);
+            out.append(text.data(), static_cast<int32_t>(text.size()));
             return out.length();
         }
     }
     return 0;
 }
 
-double SubformatChoice::ReadLimit(const String& limit) {
+double SubformatChoice::ReadLimit(std::u16string_view limit) {
     double value = 0;
     if (ReadPlainDigits(limit, &value)) return value;
     if (limits_ == nullptr) limits_ = CreateNumberFormat(kLocaleNumberFormat);
     int32_t taken = 0;
-    value = limits_->Parse(limit, &taken);
+    value = limits_->Parse(String(limit.data(), static_cast<int32_t>(limit.size())), &taken);
     return taken == 0 || !std::isfinite(value) ? 0 : std::trunc(value);
 }
 

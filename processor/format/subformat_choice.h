@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "processor/format/subformat.h"
 #include "processor/number_format.h"
@@ -15,15 +16,15 @@ public:
     int32_t Format(const Variant& value, String& out, const Segments& segments) override;
     // The entry test: appends `text` when the entry holds for `value`; returns the length of
     // `out` then, else 0. The entry is taken when the result is not 0.
-    virtual int32_t Select(const Variant& value, String& out, const String& limit,
-                           const String& relation, const String& text);
+    virtual int32_t Select(const Variant& value, String& out, std::u16string_view limit,
+                           std::u16string_view relation, std::u16string_view text);
 
 protected:
     // Reads the entries of `options` and tests each in turn until one is taken; returns the
     // last test's result.
     int32_t ReadOptions(const Variant& value, String& out, const String& options);
     // The limit read with the locale number format and cut toward zero; 0 when it does not read.
-    double ReadLimit(const String& limit);
+    double ReadLimit(std::u16string_view limit);
     // The value as the entries compare it: numbers as they are, a bool as 0 or 1, a string by
     // its length; another tag is an assertion and 0.
     static double ValueAsNumber(const Variant& value);

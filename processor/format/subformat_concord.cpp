@@ -36,13 +36,13 @@ public:
         return AppendedLength(out, before);
     }
 
-    int32_t Select(const Variant&, String& out, const String& limit, const String&,
-                   const String& text) override {
+    int32_t Select(const Variant&, String& out, std::u16string_view limit, std::u16string_view,
+                   std::u16string_view text) override {
         if (ReadLimit(limit) == form_) {
-            out.append(text);
+            out.append(text.data(), static_cast<int32_t>(text.size()));
             return out.length();
         }
-        remembered_ = text;
+        remembered_.setTo(text.data(), static_cast<int32_t>(text.size()));
         return 0;
     }
 

@@ -54,9 +54,11 @@ public:
             case Variant::TLong64:
             case Variant::TULong64: {
                 if (number_ == nullptr) number_ = CreateNumberFormat(kLocaleNumberFormat);
-                String text;
-                number_->Format(text, value, 0);
-                out.append(text.isEmpty() ? String(u"<unknown>") : text);
+                if (number_->Format(scratch_, value, 0) == 0) {
+                    out.append(u"<unknown>");
+                } else {
+                    out.append(scratch_);
+                }
                 break;
             }
             case Variant::TString:
@@ -94,6 +96,7 @@ public:
 private:
     std::unique_ptr<NumberFormat> number_;
     std::unique_ptr<DateFormat> date_;
+    String scratch_;  // the number's text; kept so that its buffer is reused
 };
 
 }  // namespace

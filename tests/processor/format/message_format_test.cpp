@@ -70,7 +70,8 @@ TEST(ProcessorMessageFormatTest, ReadsPlaceholdersAndDispatchesThem) {
     const auto format = CreateMessageFormat();
     for (const Case& c : cases) {
         test_support::AssertCapture capture;
-        EXPECT_EQ(FormatMessage(*format, c.pattern, c.args), c.expected) << textfmt_tests::Utf8(c.pattern);
+        EXPECT_EQ(FormatMessage(*format, c.pattern, c.args), c.expected)
+            << textfmt_tests::Utf8(c.pattern);
         EXPECT_EQ(ReportedChecks(capture), c.checks) << textfmt_tests::Utf8(c.pattern);
     }
 }
