@@ -1,7 +1,7 @@
-// The processor message format on 1 million messages of three arguments (a number, a string
-// and a choice) beside ICU's icu::MessageFormat on the equivalent patterns, each ICU object
-// built once per pattern before the timing, as its users keep them. Both sides must give the
-// same texts. Goal: a ratio of at most 1.
+// The processor message format and the TextFormat one on 1 million messages of three arguments
+// (a number, a string and a choice) beside ICU's icu::MessageFormat on the equivalent patterns,
+// each ICU object built once per pattern before the timing, as its users keep them. All sides
+// must give the same texts. Goal: a ratio of at most 1 for each.
 #include <unicode/fieldpos.h>
 #include <unicode/fmtable.h>
 #include <unicode/locid.h>
@@ -15,6 +15,7 @@
 
 #include "bench/bench_rounds.h"
 #include "processor/format/message_format.h"
+#include "text_format/message_format.h"
 
 namespace {
 
@@ -64,6 +65,17 @@ uint64_t Digest(uint64_t digest, const icu::UnicodeString& text) {
     return digest * 31 + static_cast<uint64_t>(text.length());
 }
 
+uint64_t Digest(uint64_t digest, const std::u16string& text) {
+    return Digest(digest,
+                  icu::UnicodeString(false, text.data(), static_cast<int32_t>(text.size())));
+}
+
+void SetTextFormatValues(TextFormat::Value (&values)[3], const Arguments& a) {
+    values[0] = int64_t{a.number};
+    values[1] = std::u16string(a.name);
+    values[2] = int64_t{a.count};
+}
+
 }  // namespace
 
 int main() {
@@ -81,7 +93,12 @@ int main() {
         bench::Require(U_SUCCESS(status), "ICU refused a pattern");
     }
 
+    const std::unique_ptr<TextFormat::MessageFormat> textFormat = TextFormat::CreateMessageFormat();
+    std::vector<std::u16string> textPatterns;
+    for (const Pattern& p : kPatterns) textPatterns.emplace_back(p.ours);
+
     uint64_t oursDigest = 0;
+    uint64_t textDigest = 0;
     uint64_t peerDigest = 0;
     const auto runOurs = [&] {
         uint64_t digest = 0;
@@ -96,6 +113,15 @@ int main() {
             digest = Digest(digest, out);
         }
         oursDigest = digest;
+    };
+    const auto runText = [&] {
+        uint64_t digest = 0;
+        TextFormat::Value values[3];
+        for (size_t i = 0; i < kMessages; ++i) {
+            SetTextFormatValues(values, args[i]);
+            digest = Digest(digest, textFormat->Format(textPatterns[i % kPatternCount], values, 3));
+        }
+        textDigest = digest;
     };
     const auto runPeer = [&] {
         uint64_t digest = 0;
@@ -129,7 +155,11 @@ int main() {
         icu::FieldPosition position;
         status = U_ZERO_ERROR;
         peers[i % kPatternCount]->format(peerValues, 3, theirs, position, status);
-        if (mine != theirs) {
+        TextFormat::Value textValues[3];
+        SetTextFormatValues(textValues, args[i]);
+        const std::u16string text =
+            textFormat->Format(textPatterns[i % kPatternCount], textValues, 3);
+        if (mine != theirs || Digest(0, text) != Digest(0, theirs)) {
             std::string a, b;
             mine.toUTF8String(a);
             theirs.toUTF8String(b);
@@ -138,9 +168,11 @@ int main() {
         }
     }
 
-    const bench::Comparison result = bench::Compare(runOurs, runPeer);
-    bench::Require(oursDigest == peerDigest, "the texts differ");
+    const std::vector<std::vector<double>> times = bench::TimeRounds({runPeer, runOurs, runText});
+    bench::Require(oursDigest == peerDigest && textDigest == peerDigest, "the texts differ");
     bench::PrintRow("1M messages (number, string, choice)", "MessageFormat", "icu::MessageFormat",
-                    result, 1.0);
+                    bench::Compare(times[1], times[0]), 1.0);
+    bench::PrintRow("1M messages (number, string, choice)", "TextFormat", "icu::MessageFormat",
+                    bench::Compare(times[2], times[0]), 1.0);
     return 0;
 }
