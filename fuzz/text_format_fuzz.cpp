@@ -1,6 +1,7 @@
 // The TextFormat message format on arbitrary patterns with a fixed list of arguments, one of
 // each kind: nothing may crash or be read past the pattern, the output stays within a bound of
-// the pattern's size, and a formatter that has formatted before gives the same text as a new one.
+// the pattern's size, and the formatter that keeps the patterns it has read gives the same text
+// as one that reads every pattern anew.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "core/common/error.h"
 #include "core/common/time/date_time.h"
 #include "text_format/message_format.h"
+#include "text_format/message_format_detail.h"
 
 namespace {
 
@@ -56,10 +58,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::unique_ptr<TextFormat::MessageFormat> used = TextFormat::CreateMessageFormat();
+    static const std::unique_ptr<TextFormat::MessageFormat> used =
+        TextFormat::CreateMessageFormat();
     const std::u16string pattern = Pattern(data, size);
     const std::u16string text = used->Format(pattern, Arguments(), kArgumentCount);
     Check(text.size() <= (size + 1) * kMaxPlaceholderText);
-    Check(TextFormat::CreateMessageFormat()->Format(pattern, Arguments(), kArgumentCount) == text);
+    // Twice: when the pattern is read, and as kept.
+    Check(used->Format(pattern, Arguments(), kArgumentCount) == text);
+    Check(TextFormat::detail::CreateReadingMessageFormat()->Format(pattern, Arguments(),
+                                                                   kArgumentCount) == text);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "tests/processor/icu_test_defaults.h"
 #include "tests/support/assert_capture.h"
 #include "text_format/error_format.h"
+#include "text_format/message_format_detail.h"
 
 namespace {
 
@@ -107,3 +108,44 @@ TEST(TextFormatMessageFormatTest, KeepsItsSubformatsAcrossCalls) {
 }
 
 }  // namespace
+
+// The formatter keeps the patterns it has read; a kept pattern gives the texts and the reports
+// that reading it anew gives.
+TEST(TextFormatMessageFormatTest, KeptPatternsFormatAsReadOnes) {
+    const std::u16string deep = std::u16string(20, u'{') + u"0" + std::u16string(20, u'}');
+    const std::u16string patterns[] = {
+        u"Copied {0} files to {1}: {2, choice, 0#no errors|1#one error|1<{2} errors}.",
+        u"{2,choice,0#Nothing|1#One|1<{2} items} in \uF800{\uF800{1}\uF800}\uF800",
+        u"{{1},number}|{0,{3}}|{{2}}|{0,choice,0<{1,ellipsis,-6}|}x",
+        u"ab{1,ellipsis,-8}|{0,choice,0<[{1,ellipsis,-5}]}",
+        u"open {0,choice,{9}x",  // unfinished: the nested placeholder is still rendered
+        u"marker \uFFFF {0}",
+        deep,
+        u"{0,date}{0,date,short}{0,date}",
+        u"{9}{}{0,nothing}{0,\tnumber}",
+        u"",
+    };
+    const std::vector<Value> values = {int64_t{3}, u"abc", SomeTime(), u"choice"};
+    const auto kept = TextFormat::CreateMessageFormat();
+    for (int round = 0; round < 3; ++round) {
+        for (const std::u16string& pattern : patterns) {
+            std::vector<std::string> reports[2];
+            std::u16string texts[2];
+            {
+                AssertCapture capture;
+                texts[0] = TextFormat::detail::CreateReadingMessageFormat()->Format(
+                    pattern, values.data(), static_cast<uint32_t>(values.size()));
+                reports[0] = capture.Reports();
+            }
+            {
+                AssertCapture capture;
+                texts[1] =
+                    kept->Format(pattern, values.data(), static_cast<uint32_t>(values.size()));
+                reports[1] = capture.Reports();
+            }
+            const std::string shown(pattern.begin(), pattern.end());
+            EXPECT_EQ(texts[1], texts[0]) << shown;
+            EXPECT_EQ(reports[1], reports[0]) << shown;
+        }
+    }
+}
