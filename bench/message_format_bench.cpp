@@ -59,21 +59,16 @@ std::vector<Arguments> MakeArguments() {
     return args;
 }
 
-// A running digest of the texts, so that both sides are checked without keeping them all.
-uint64_t Digest(uint64_t digest, const icu::UnicodeString& text) {
-    for (int32_t i = 0; i < text.length(); ++i) digest = (digest ^ text.charAt(i)) * 0x100000001b3u;
-    return digest * 31 + static_cast<uint64_t>(text.length());
-}
-
-uint64_t Digest(uint64_t digest, const std::u16string& text) {
-    return Digest(digest,
-                  icu::UnicodeString(false, text.data(), static_cast<int32_t>(text.size())));
-}
-
-void SetTextFormatValues(TextFormat::Value (&values)[3], const Arguments& a) {
-    values[0] = int64_t{a.number};
-    values[1] = std::u16string(a.name);
-    values[2] = int64_t{a.count};
+// Formats every message with `format`, reusing one output string; returns the units written.
+template <typename Text, typename Format>
+size_t FormatAll(const Format& format) {
+    Text out;
+    size_t units = 0;
+    for (size_t i = 0; i < kMessages; ++i) {
+        format(i, out);
+        units += static_cast<size_t>(out.length());
+    }
+    return units;
 }
 
 }  // namespace
@@ -93,73 +88,53 @@ int main() {
         bench::Require(U_SUCCESS(status), "ICU refused a pattern");
     }
 
-    const std::unique_ptr<TextFormat::MessageFormat> textFormat = TextFormat::CreateMessageFormat();
-    std::vector<std::u16string> textPatterns;
-    for (const Pattern& p : kPatterns) textPatterns.emplace_back(p.ours);
-
-    uint64_t oursDigest = 0;
-    uint64_t textDigest = 0;
-    uint64_t peerDigest = 0;
-    const auto runOurs = [&] {
-        uint64_t digest = 0;
-        Processor::String out;
-        Processor::Variant values[3];
-        for (size_t i = 0; i < kMessages; ++i) {
-            values[0] = Processor::Variant::FromLong(args[i].number);
-            values[1] = Processor::Variant::FromString(icu::UnicodeString(args[i].name));
-            values[2] = Processor::Variant::FromLong(args[i].count);
-            out.remove();
-            ours->Format(out, oursPatterns[i % kPatternCount], values, 3);
-            digest = Digest(digest, out);
-        }
-        oursDigest = digest;
+    // Each side formats message `i` into `out`. The timed loops only add up the lengths; every
+    // text is compared after the timing.
+    Processor::Variant values[3];
+    const auto formatOurs = [&](size_t i, Processor::String& out) {
+        values[0] = Processor::Variant::FromLong(args[i].number);
+        values[1] = Processor::Variant::FromString(icu::UnicodeString(args[i].name));
+        values[2] = Processor::Variant::FromLong(args[i].count);
+        out.remove();
+        ours->Format(out, oursPatterns[i % kPatternCount], values, 3);
     };
-    const auto runText = [&] {
-        uint64_t digest = 0;
-        TextFormat::Value values[3];
-        for (size_t i = 0; i < kMessages; ++i) {
-            SetTextFormatValues(values, args[i]);
-            digest = Digest(digest, textFormat->Format(textPatterns[i % kPatternCount], values, 3));
-        }
-        textDigest = digest;
-    };
-    const auto runPeer = [&] {
-        uint64_t digest = 0;
-        icu::UnicodeString out;
-        icu::Formattable values[3];
-        for (size_t i = 0; i < kMessages; ++i) {
-            values[0].setLong(args[i].number);
-            values[1].setString(icu::UnicodeString(args[i].name));
-            values[2].setLong(args[i].count);
-            out.remove();
-            icu::FieldPosition position;
-            UErrorCode error = U_ZERO_ERROR;
-            peers[i % kPatternCount]->format(values, 3, out, position, error);
-            digest = Digest(digest, out);
-        }
-        peerDigest = digest;
-    };
-
-    // The texts agree before anything is timed.
-    for (size_t i = 0; i < 64; ++i) {
-        Processor::String mine;
-        const Processor::Variant values[3] = {
-            Processor::Variant::FromLong(args[i].number),
-            Processor::Variant::FromString(icu::UnicodeString(args[i].name)),
-            Processor::Variant::FromLong(args[i].count)};
-        ours->Format(mine, oursPatterns[i % kPatternCount], values, 3);
-        icu::UnicodeString theirs;
-        const icu::Formattable peerValues[3] = {icu::Formattable(args[i].number),
-                                                icu::Formattable(icu::UnicodeString(args[i].name)),
-                                                icu::Formattable(args[i].count)};
+    icu::Formattable peerValues[3];
+    const auto formatPeer = [&](size_t i, icu::UnicodeString& out) {
+        peerValues[0].setLong(args[i].number);
+        peerValues[1].setString(icu::UnicodeString(args[i].name));
+        peerValues[2].setLong(args[i].count);
+        out.remove();
         icu::FieldPosition position;
-        status = U_ZERO_ERROR;
-        peers[i % kPatternCount]->format(peerValues, 3, theirs, position, status);
-        TextFormat::Value textValues[3];
-        SetTextFormatValues(textValues, args[i]);
-        const std::u16string text =
-            textFormat->Format(textPatterns[i % kPatternCount], textValues, 3);
-        if (mine != theirs || Digest(0, text) != Digest(0, theirs)) {
+        UErrorCode error = U_ZERO_ERROR;
+        peers[i % kPatternCount]->format(peerValues, 3, out, position, error);
+    };
+    const std::unique_ptr<TextFormat::MessageFormat> textFormat = TextFormat::CreateMessageFormat();
+    std::vector<std::u16string> texts;
+    for (const Pattern& p : kPatterns) texts.emplace_back(p.ours);
+    TextFormat::Value textValues[3];
+    const auto formatText = [&](size_t i, std::u16string& out) {
+        textValues[0] = int64_t{args[i].number};
+        textValues[1] = std::u16string(args[i].name);
+        textValues[2] = int64_t{args[i].count};
+        out = textFormat->Format(texts[i % kPatternCount], textValues, 3);
+    };
+    size_t oursUnits = 0;
+    size_t textUnits = 0;
+    size_t peerUnits = 0;
+    const auto runOurs = [&] { oursUnits = FormatAll<Processor::String>(formatOurs); };
+    const auto runText = [&] { textUnits = FormatAll<std::u16string>(formatText); };
+    const auto runPeer = [&] { peerUnits = FormatAll<icu::UnicodeString>(formatPeer); };
+
+    const std::vector<std::vector<double>> times = bench::TimeRounds({runPeer, runOurs, runText});
+    bench::Require(oursUnits == peerUnits && textUnits == peerUnits, "the texts differ");
+    Processor::String mine;
+    std::u16string text;
+    icu::UnicodeString theirs;
+    for (size_t i = 0; i < kMessages; ++i) {
+        formatOurs(i, mine);
+        formatText(i, text);
+        formatPeer(i, theirs);
+        if (mine != theirs || theirs != icu::UnicodeString(text.data(), text.size())) {
             std::string a, b;
             mine.toUTF8String(a);
             theirs.toUTF8String(b);
@@ -167,9 +142,6 @@ int main() {
             bench::Fail("the texts differ");
         }
     }
-
-    const std::vector<std::vector<double>> times = bench::TimeRounds({runPeer, runOurs, runText});
-    bench::Require(oursDigest == peerDigest && textDigest == peerDigest, "the texts differ");
     bench::PrintRow("1M messages (number, string, choice)", "MessageFormat", "icu::MessageFormat",
                     bench::Compare(times[1], times[0]), 1.0);
     bench::PrintRow("1M messages (number, string, choice)", "TextFormat", "icu::MessageFormat",

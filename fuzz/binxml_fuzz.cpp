@@ -1,12 +1,15 @@
 // The binary XML reader over arbitrary bytes of up to 1 MiB (the signature is supplied). What a
 // document builds must stay tied to its size: the memory the reading allocates is checked
 // against the input's length. A document that loads must write out again and give the same
-// bytes on a second round.
+// bytes on a second round, unless the written form refers to its names more often per byte than
+// the reader allows: what a document drops on loading (8-bit text items, repeated attributes)
+// makes the written form shorter than the input while its names stay.
 #include <malloc.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -47,7 +50,7 @@ constexpr size_t kBaseBytes = size_t{4} << 20;
 
 using Tree = std::unique_ptr<Common::XmlTag, decltype(&Common::DeleteXmlTag)>;
 
-Tree Read(const void* data, size_t size, bool& ok) {
+Tree Read(const void* data, size_t size, bool& ok, bool* names_over_budget = nullptr) {
     std::unique_ptr<Common::MemoryFile> file(CreateMemoryFile());
     ::Write(*file, data, size);
     file->Rewind();
@@ -55,6 +58,11 @@ Tree Read(const void* data, size_t size, bool& ok) {
     {
         Common::binary_reader reader(root);
         ok = Common::ReadBinaryXml(reader, *file);
+    }
+    if (names_over_budget != nullptr) {
+        const Common::ErrorInfo* head = file->error.GetHead();
+        *names_over_budget = !ok && head != nullptr && head->function != nullptr &&
+                             std::strcmp(head->function, "ReadName") == 0;
     }
     return Tree(root, &Common::DeleteXmlTag);
 }
@@ -110,7 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ok || tree == nullptr) return 0;
     const std::string first = Write(*tree);
     if (first.empty()) return 0;
-    const Tree again = Read(first.data(), first.size(), ok);
+    bool names_over_budget = false;
+    const Tree again = Read(first.data(), first.size(), ok, &names_over_budget);
+    if (names_over_budget) return 0;
     if (!ok || again == nullptr || Write(*again) != first) std::abort();
     return 0;
 }

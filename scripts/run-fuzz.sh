@@ -23,7 +23,10 @@ for i in "${!pids[@]}"; do
   if wait "${pids[$i]}"; then
     echo "fuzz ${names[$i]}: no finding in ${seconds}s"
   else
-    echo "fuzz ${names[$i]}: FAILED"; tail -n 60 "$work/${names[$i]}/log"; status=1
+    # The finding first (the log's tail is mostly statistics), then the end of the log.
+    echo "fuzz ${names[$i]}: FAILED"
+    grep -m 1 -A 40 -E '^==[0-9]+==|^ALARM|out-of-memory|deadly signal' "$work/${names[$i]}/log" || true
+    echo "..."; tail -n 20 "$work/${names[$i]}/log"; status=1
   fi
 done
 exit $status

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,12 @@ namespace {
 constexpr char kSourceFile[] = "text_format/message_format_impl";
 // Patterns kept at most; the catalog's patterns a program formats are fewer.
 constexpr size_t kMaxKeptPatterns = 256;
+
+// The library's comparison of char16_t strings goes unit by unit.
+bool SameUnits(const std::u16string& left, const std::u16string& right) {
+    return left.size() == right.size() &&
+           std::memcmp(left.data(), right.data(), left.size() * sizeof(char16_t)) == 0;
+}
 
 class MessageFormatImpl : public MessageFormat {
 public:
@@ -116,7 +123,7 @@ const ParsedPattern* MessageFormatImpl::Parsed(const std::u16string& pattern) {
     if (!keep_patterns_) return nullptr;
     // The last patterns used are compared first: a comparison costs less than a hash.
     for (const Recent& recent : recent_) {
-        if (recent.pattern != nullptr && *recent.pattern == pattern) return recent.parsed;
+        if (recent.pattern != nullptr && SameUnits(*recent.pattern, pattern)) return recent.parsed;
     }
     const auto found = kept_.find(pattern);
     if (found != kept_.end()) return Remember(found->first, found->second.get());

@@ -38,10 +38,35 @@ int32_t SubformatChoice::Format(const Variant& value, String& out, const Segment
 }
 
 int32_t SubformatChoice::ReadOptions(const Variant& value, String& out, const String& options) {
-    // Standard strings: the parts grow by a unit or a run at a time.
+    int32_t taken = 0;
+    for (const Entry& entry : Entries(options)) {
+        taken = Select(value, out, entry.limit, entry.relation, entry.text);
+        if (taken != 0) break;
+    }
+    return taken;
+}
+
+const std::vector<SubformatChoice::Entry>& SubformatChoice::Entries(const String& options) {
+    for (const ReadEntries& read : read_) {
+        if (!read.entries.empty() && read.options == options) return read.entries;
+    }
+    ReadEntries& slot = read_[nextRead_];
+    nextRead_ = (nextRead_ + 1) % read_.size();
+    slot.options = options;
+    slot.entries.clear();
+    Read(options, slot.entries);
+    return slot.entries;
+}
+
+void SubformatChoice::Read(const String& options, std::vector<Entry>& entries) {
     std::u16string parts[3];
     int part = kLimit;
     bool quoted = false;
+    const auto finish = [&] {
+        entries.push_back({ReadLimit(parts[kLimit]), parts[kRelation], parts[kText]});
+        for (std::u16string& p : parts) p.clear();
+        part = kLimit;
+    };
     const UChar* units = options.getBuffer();
     const int32_t length = options.length();
     for (int32_t i = 0; i < length; ++i) {
@@ -65,12 +90,9 @@ int32_t SubformatChoice::ReadOptions(const Variant& value, String& out, const St
         } else if (c == u'|') {
             if (part == kLimit) {
                 parts[kLimit].push_back(c);
-                continue;
+            } else {
+                finish();
             }
-            const int32_t taken = Select(value, out, parts[kLimit], parts[kRelation], parts[kText]);
-            if (taken != 0) return taken;
-            for (std::u16string& p : parts) p.clear();
-            part = kLimit;
         } else {
             // A run of units without a meaning goes to the part at once.
             int32_t end = i + 1;
@@ -80,12 +102,12 @@ int32_t SubformatChoice::ReadOptions(const Variant& value, String& out, const St
             i = end - 1;
         }
     }
-    return Select(value, out, parts[kLimit], parts[kRelation], parts[kText]);
+    // The last entry, whatever has been read of it.
+    finish();
 }
 
-int32_t SubformatChoice::Select(const Variant& value, String& out, std::u16string_view limitText,
+int32_t SubformatChoice::Select(const Variant& value, String& out, double limit,
                                 std::u16string_view relation, std::u16string_view text) {
-    const double limit = ReadLimit(limitText);
     const double number = ValueAsNumber(value);
     for (const char16_t c : relation) {
         bool holds = false;

@@ -36,9 +36,9 @@ public:
         return AppendedLength(out, before);
     }
 
-    int32_t Select(const Variant&, String& out, std::u16string_view limit, std::u16string_view,
+    int32_t Select(const Variant&, String& out, double limit, std::u16string_view,
                    std::u16string_view text) override {
-        if (ReadLimit(limit) == form_) {
+        if (limit == form_) {
             out.append(text.data(), static_cast<int32_t>(text.size()));
             return out.length();
         }

@@ -47,13 +47,17 @@ std::string TestRpm(const RpmPackage& package) {
     MakeFolder(cache);
     MakeFolder(folder);
     // Tests running at the same time may build the same package: each builds in a folder of its
-    // own and renames its copy into place, which is atomic.
+    // own and links its copy into place, and the first link stays. A rename would replace a build
+    // that another test has already read with one of another build time.
     const TempDir work;
     const std::string built = rpmbuild::BuildRpm(package, work.path(), work.path());
     const std::string copy = path + "." + std::to_string(getpid());
     std::filesystem::copy_file(built, copy, std::filesystem::copy_options::overwrite_existing);
-    if (rename(copy.c_str(), path.c_str()) != 0)
-        throw std::runtime_error("cannot move " + copy + " to " + path);
+    const bool linked = link(copy.c_str(), path.c_str()) == 0;
+    const int link_error = errno;
+    unlink(copy.c_str());
+    if (!linked && link_error != EEXIST)
+        throw std::runtime_error("cannot link " + copy + " to " + path);
     return path;
 }
 

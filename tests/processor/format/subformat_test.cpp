@@ -4,10 +4,12 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "processor/date_format.h"
 #include "processor/format/message_format.h"
+#include "processor/variant_interface.h"
 #include "tests/processor/format/format_test_text.h"
 #include "tests/processor/icu_test_defaults.h"
 #include "tests/support/assert_capture.h"
@@ -67,6 +69,56 @@ TEST(ProcessorSubformatTest, Simple) {
          {Variant::FromDate(kSummerDay)},
          DateText(CreateDateTimeFormat(kDateStyleShort), kSummerDay)},
     });
+}
+
+// An object that offers its properties; "Name" holds `name`, counted references on each part.
+class Named : public InterfaceAccess, public PropertyHolder, public ValueProvider {
+public:
+    explicit Named(Variant name, bool hasName = true) : name_(std::move(name)), has_(hasName) {}
+    void* QueryInterface(uint32_t id) override {
+        if (id != kPropertyHolderInterfaceId) return nullptr;
+        ++refs;
+        return static_cast<PropertyHolder*>(this);
+    }
+    ValueProvider* FindProperty(const char* property) override {
+        if (!has_ || std::string(property) != "Name") return nullptr;
+        ++refs;
+        return this;
+    }
+    const char* GetDescription() override { return "named object"; }
+    void GetVariantValue(int32_t, Variant& value) override { value = name_; }
+    void Release() override { --refs; }
+
+    int refs = 1;
+
+private:
+    Variant name_;
+    bool has_;
+};
+
+class NamedType : public InterfaceType {
+public:
+    uint32_t GetTypeId() const override { return 0x5678; }
+    InterfaceAccess* GetInterfaceAccess(void* object) const override {
+        return static_cast<Named*>(object);
+    }
+    void AddObjectRef(void* object) const override { ++static_cast<Named*>(object)->refs; }
+    void ReleaseObject(void* object) const override { --static_cast<Named*>(object)->refs; }
+};
+
+TEST(ProcessorSubformatTest, SimpleInterfaceShowsItsName) {
+    const NamedType type;
+    Named named(Str(u"disk C"));
+    Named numbered(Long(5));
+    Named nameless(Str(u"unused"), false);
+    ExpectTexts({
+        {u"{0}", {Variant::FromInterface(&named, &type)}, u"disk C"},
+        {u"{0}", {Variant::FromInterface(&numbered, &type)}, u"<named object>"},
+        {u"{0}", {Variant::FromInterface(&nameless, &type)}, u"<unknown interface>"},
+    });
+    EXPECT_EQ(named.refs, 1);
+    EXPECT_EQ(numbered.refs, 1);
+    EXPECT_EQ(nameless.refs, 1);
 }
 
 TEST(ProcessorSubformatTest, Number) {

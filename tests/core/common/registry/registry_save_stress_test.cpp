@@ -142,37 +142,49 @@ TEST_F(RegistrySaveStressTest, ASaverKilledAtAnyMomentLeavesTheOldOrTheNewFile) 
         }
     }
     const std::string path = system_.Join("Global.config");
-    // One save as it takes here, to spread the kills over it.
+    // A child that saves `generation` once it has told the parent that it runs.
+    const auto start_saver = [](int generation) {
+        int ready[2];
+        if (pipe(ready) != 0) return pid_t{-1};
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            if (write(ready[1], "x", 1) != 1) _exit(2);
+            const bool failed =
+                registry_test::SetValue(Common::HKEY_LOCAL_MACHINE, kGlobal, u"generation",
+                                        RegistryValue(uint32_t(generation)))
+                    .Failed();
+            _exit(failed ? 1 : 0);
+        }
+        close(ready[1]);
+        char byte;
+        const bool started = pid > 0 && read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+        return started ? pid : pid_t{-1};
+    };
+    // One save as it takes here, in a child as the killed ones, to spread the kills over it.
+    const pid_t first = start_saver(1);
+    ASSERT_GT(first, 0);
     auto start = std::chrono::steady_clock::now();
-    ASSERT_FALSE(registry_test::SetValue(Common::HKEY_LOCAL_MACHINE, kGlobal, u"generation",
-                                         RegistryValue(uint32_t{1}))
-                     .Failed());
+    const int first_status = Wait(first);
+    ASSERT_TRUE(WIFEXITED(first_status) && WEXITSTATUS(first_status) == 0);
     const auto save_us = std::chrono::duration_cast<std::chrono::microseconds>(
                              std::chrono::steady_clock::now() - start)
                              .count();
 
     std::mt19937 random(20261222);
-    std::uniform_int_distribution<int64_t> delay(0, save_us * 3 / 2 + 200);
+    // A loaded machine can make a save slower than the one measured: after a run of kills that
+    // all left the old file, the kills spread over a longer time.
+    int64_t span_us = save_us * 3 / 2 + 200;
+    int old_streak = 0;
     int generation = 1;
     int old_kept = 0;
     int new_written = 0;
     for (int i = 2; i < kSaves + 2; ++i) {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(ready[0]);
-            if (write(ready[1], "x", 1) != 1) _exit(2);
-            const bool failed = registry_test::SetValue(Common::HKEY_LOCAL_MACHINE, kGlobal,
-                                                        u"generation", RegistryValue(uint32_t(i)))
-                                    .Failed();
-            _exit(failed ? 1 : 0);
-        }
-        close(ready[1]);
-        char byte;
-        ASSERT_EQ(read(ready[0], &byte, 1), 1);
-        close(ready[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        const pid_t pid = start_saver(i);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<int64_t>(0, span_us)(random)));
         kill(pid, SIGKILL);
         const int status = Wait(pid);
         EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
@@ -181,6 +193,11 @@ TEST_F(RegistrySaveStressTest, ASaverKilledAtAnyMomentLeavesTheOldOrTheNewFile) 
         ASSERT_TRUE(found == generation || found == i)
             << "save " << i << ": the file holds generation " << found;
         (found == i ? new_written : old_kept) += 1;
+        old_streak = found == i ? 0 : old_streak + 1;
+        if (old_streak == 10) {
+            span_us *= 2;
+            old_streak = 0;
+        }
         generation = found;
     }
     // A temporary file left by a killed saver is no key.
@@ -193,8 +210,8 @@ TEST_F(RegistrySaveStressTest, ASaverKilledAtAnyMomentLeavesTheOldOrTheNewFile) 
     }
     EXPECT_EQ(keys, std::vector<std::string>{"Global"});
     std::cout << "[ figure ] " << kSaves << " killed saves (one save: " << save_us
-              << " us): " << old_kept << " left the old file, " << new_written << " the new one"
-              << std::endl;
+              << " us, kills spread over " << span_us << " us): " << old_kept
+              << " left the old file, " << new_written << " the new one" << std::endl;
     // The kills fell before and after the moment the new file took the old one's place.
     EXPECT_GT(old_kept, 0);
     EXPECT_GT(new_written, 0);
