@@ -16,17 +16,19 @@ struct CodeMessage {
 };
 
 constexpr CodeMessage kMessages[] = {
-    {kRegistryErrorNotSupported, 3722},     // "This operation on Linux registry is not supported."
-    {kRegistryErrorInvalidRoot, 3733},      // "The registry directory initializer is invalid."
-    {kRegistryErrorReadValue, 3723},        // "Failed to read the registry value."
-    {kRegistryErrorInvalidType, 3724},      // "Invalid type of value."
-    {kRegistryErrorDeletedItems, 3725},     // "Cannot get access to deleted registry items."
-    {kRegistryErrorDeletedEntry, 3727},     // "There is an attempt to dereference an iterator ..."
+    {kRegistryErrorCreateSubkey, 3769},  // "An error has occurred while creating the registry ..."
+    {kRegistryErrorNotSupported, 3722},  // "This operation on Linux registry is not supported."
+    {kRegistryErrorInvalidRoot, 3733},   // "The registry directory initializer is invalid."
+    {kRegistryErrorReadValue, 3723},     // "Failed to read the registry value."
+    {kRegistryErrorInvalidType, 3724},   // "Invalid type of value."
+    {kRegistryErrorDeletedItems, 3725},  // "Cannot get access to deleted registry items."
+    {kRegistryErrorDeletedEntry, 3727},  // "There is an attempt to dereference an iterator ..."
     {kRegistryErrorCreateDirectory, 3726},  // "Failed to create the directory."
     {kRegistryErrorRemoveTag, 3728},        // "Failed to remove the tag."
     {kRegistryErrorInvalidPath, 3721},      // "The specified registry subkey path is invalid."
     {kRegistryErrorSubkeyNotFound, 3765},   // "The subkey cannot be found."
     {kRegistryErrorValueNotFound, 3766},    // "The value cannot be found."
+    {kRegistryErrorTypeMismatch, 3767},     // "The specified registry value type is mismatched."
 };
 
 const char16_t* MessageOf(uint32_t code) noexcept {

@@ -8,6 +8,7 @@
 
 namespace Common {
 
+constexpr uint32_t kRegistryErrorCreateSubkey = 0xBE0010;
 constexpr uint32_t kRegistryErrorNotSupported = 0xBE0060;
 constexpr uint32_t kRegistryErrorInvalidRoot = 0xBE0061;
 constexpr uint32_t kRegistryErrorReadValue = 0xBE0062;
@@ -20,6 +21,7 @@ constexpr uint32_t kRegistryErrorInvalidPath = 0xBE0080;
 // The two codes of an absent entry, which callers tell apart from every other failure.
 constexpr uint32_t kRegistryErrorSubkeyNotFound = 0xBE0081;
 constexpr uint32_t kRegistryErrorValueNotFound = 0xBE0082;
+constexpr uint32_t kRegistryErrorTypeMismatch = 0xBE0083;
 
 // An error of one of the codes above with its catalog message.
 Error MakeRegistryError(uint32_t code, const ErrorSite& site) noexcept;

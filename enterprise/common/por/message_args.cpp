@@ -1,0 +1,12 @@
+#include "enterprise/common/por/message_args.h"
+
+#include "enterprise/common/strings/placeholders.h"
+#include "enterprise/common/strings/utf8.h"
+
+namespace Por {
+
+std::u16string FormatMessageArgs(const char16_t* message, const char* argument) {
+    return Common::FormatPlaceholdersW(message, {Common::U16StringFromUtf8(argument)});
+}
+
+}  // namespace Por
