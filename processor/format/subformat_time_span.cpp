@@ -1,4 +1,6 @@
 // "time_span": a number of milliseconds as hours, minutes and seconds.
+#include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "core/common/safe_assert.h"
@@ -11,13 +13,22 @@ namespace {
 
 constexpr char kSourceFile[] = "processor/format/subformat_time_span";
 
+// A double cut toward zero; past the 64-bit range it stays at the range's end, and NaN is 0
+// (a plain conversion of those has no defined result).
+int64_t WholeMilliseconds(double ms) {
+    if (std::isnan(ms)) return 0;
+    if (ms >= 9223372036854775807.0) return INT64_MAX;
+    if (ms <= -9223372036854775808.0) return INT64_MIN;
+    return static_cast<int64_t>(ms);
+}
+
 class SubformatTimeSpan : public SubformatBase {
 public:
     int32_t Format(const Variant& value, String& out, const Segments&) override {
         int64_t milliseconds = 0;
         switch (value.GetTag()) {
             case Variant::TDouble:
-                milliseconds = static_cast<int64_t>(value.GetDouble());
+                milliseconds = WholeMilliseconds(value.GetDouble());
                 break;
             case Variant::TLong:
             case Variant::TLong64:

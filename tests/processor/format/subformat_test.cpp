@@ -2,6 +2,7 @@
 // catalog, whose plural switch is "1").
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <utility>
@@ -262,6 +263,9 @@ TEST(ProcessorSubformatTest, TimeSpan) {
         // 2^32 ms and more do not wrap.
         {u"{0,time_span}", {Variant::FromULong64(4294967296ull)}, u"1193:02:47"},
         {u"{0,time_span}", {Variant::FromLong64(360000000000ll)}, u"100000:00:00"},
+        // Doubles past the 64-bit range stay at its end; NaN is no time.
+        {u"{0,time_span}", {Double(1e300)}, u"2562047788015:12:55"},
+        {u"{0,time_span}", {Double(std::nan(""))}, u"00:00:00"},
         {u"{0,time_span}",
          {Str(u"10")},
          u"<invalid time span>",
