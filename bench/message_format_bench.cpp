@@ -1,7 +1,7 @@
-// The processor message format on 1 million messages of three arguments (a number, a string
-// and a choice) beside ICU's icu::MessageFormat on the equivalent patterns, each ICU object
-// built once per pattern before the timing, as its users keep them. Both sides must give the
-// same texts. Goal: a ratio of at most 1.
+// The processor message format and the TextFormat one on 1 million messages of three arguments
+// (a number, a string and a choice) beside ICU's icu::MessageFormat on the equivalent patterns,
+// each ICU object built once per pattern before the timing, as its users keep them. All sides
+// must give the same texts. Goal: a ratio of at most 1 for each.
 #include <unicode/fieldpos.h>
 #include <unicode/fmtable.h>
 #include <unicode/locid.h>
@@ -15,6 +15,7 @@
 
 #include "bench/bench_rounds.h"
 #include "processor/format/message_format.h"
+#include "text_format/message_format.h"
 
 namespace {
 
@@ -107,19 +108,33 @@ int main() {
         UErrorCode error = U_ZERO_ERROR;
         peers[i % kPatternCount]->format(peerValues, 3, out, position, error);
     };
+    const std::unique_ptr<TextFormat::MessageFormat> textFormat = TextFormat::CreateMessageFormat();
+    std::vector<std::u16string> texts;
+    for (const Pattern& p : kPatterns) texts.emplace_back(p.ours);
+    TextFormat::Value textValues[3];
+    const auto formatText = [&](size_t i, std::u16string& out) {
+        textValues[0] = int64_t{args[i].number};
+        textValues[1] = std::u16string(args[i].name);
+        textValues[2] = int64_t{args[i].count};
+        out = textFormat->Format(texts[i % kPatternCount], textValues, 3);
+    };
     size_t oursUnits = 0;
+    size_t textUnits = 0;
     size_t peerUnits = 0;
     const auto runOurs = [&] { oursUnits = FormatAll<Processor::String>(formatOurs); };
+    const auto runText = [&] { textUnits = FormatAll<std::u16string>(formatText); };
     const auto runPeer = [&] { peerUnits = FormatAll<icu::UnicodeString>(formatPeer); };
 
-    const bench::Comparison result = bench::Compare(runOurs, runPeer);
-    bench::Require(oursUnits == peerUnits, "the texts differ");
+    const std::vector<std::vector<double>> times = bench::TimeRounds({runPeer, runOurs, runText});
+    bench::Require(oursUnits == peerUnits && textUnits == peerUnits, "the texts differ");
     Processor::String mine;
+    std::u16string text;
     icu::UnicodeString theirs;
     for (size_t i = 0; i < kMessages; ++i) {
         formatOurs(i, mine);
+        formatText(i, text);
         formatPeer(i, theirs);
-        if (mine != theirs) {
+        if (mine != theirs || theirs != icu::UnicodeString(text.data(), text.size())) {
             std::string a, b;
             mine.toUTF8String(a);
             theirs.toUTF8String(b);
@@ -128,6 +143,8 @@ int main() {
         }
     }
     bench::PrintRow("1M messages (number, string, choice)", "MessageFormat", "icu::MessageFormat",
-                    result, 1.0);
+                    bench::Compare(times[1], times[0]), 1.0);
+    bench::PrintRow("1M messages (number, string, choice)", "TextFormat", "icu::MessageFormat",
+                    bench::Compare(times[2], times[0]), 1.0);
     return 0;
 }
