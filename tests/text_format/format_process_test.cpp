@@ -6,30 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/helper_steps.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/text_lines.h"
 
 namespace {
 
-using test_support::HelperPath;
 using test_support::RunOptions;
 using test_support::RunProgram;
 
-struct Step {
-    std::string command;
-    std::string expected;
-};
+using Step = test_support::HelperStep;
 
 void ExpectSteps(const std::vector<Step>& steps, const RunOptions& options) {
-    std::vector<std::string> args;
-    for (const Step& step : steps) args.push_back(step.command);
-    const auto result = RunProgram(HelperPath("text_format_helper"), args, options);
-    ASSERT_EQ(result.exit_code, 0) << result.err;
-    const std::vector<std::string> lines = test_support::SplitLines(result.out);
-    ASSERT_EQ(lines.size(), steps.size()) << result.out;
-    for (size_t i = 0; i < steps.size(); ++i)
-        EXPECT_EQ(lines[i], steps[i].expected) << steps[i].command;
+    test_support::ExpectHelperSteps("text_format_helper", steps, options);
 }
 
 RunOptions InLocale(const std::string& locale) {
