@@ -20,19 +20,6 @@
 #include "linux_install/engine/package_list.h"
 #include "linux_install/engine/package_set.h"
 
-// The driver's services that the engine reaches and that only the driver (or the tests' fake,
-// which needs GoogleTest) defines.
-std::string GetGlibcVersion() { return "2.17"; }
-void newtGetScreenSize(int* columns, int* rows) {
-    if (columns != nullptr) *columns = 80;
-    if (rows != nullptr) *rows = 24;
-}
-void ShowErrorBox(const char*, ...) {}
-void ShowFileErrorBox(FILE*) {}
-void AddRegistryEntryFromXml(RegistryEntryList& list, const Common::XmlTag&) {
-    list.push_back(std::make_unique<RegistryEntry>());
-}
-
 namespace {
 
 using Tree = std::unique_ptr<Common::XmlTag, decltype(&Common::DeleteXmlTag)>;

@@ -78,15 +78,23 @@ void ChoiceSubformat::Select(std::u16string& out, const Value& value, const std:
 void ChoiceSubformat::SelectEntry(std::u16string& out, const Value& value,
                                   const std::u16string& options) {
     enum Part { kLimit, kRelation, kText };
-    std::u16string parts[3];
+    std::u16string(&parts)[3] = parts_;
+    for (std::u16string& text : parts) text.clear();
     int part = kLimit;
     bool quoted = false;
-    for (const char16_t c : options) {
-        if (c == kQuoteMark) {
+    const size_t size = options.size();
+    for (size_t i = 0; i < size; ++i) {
+        const char16_t c = options[i];
+        if (c != kQuoteMark && (quoted || (part == kText && c != u'|'))) {
+            // Quoted text, or an entry's text up to a quote mark or "|", is copied as it is.
+            size_t end = i + 1;
+            while (end < size && options[end] != kQuoteMark && (quoted || options[end] != u'|'))
+                ++end;
+            parts[part].append(options, i, end - i);
+            i = end - 1;
+        } else if (c == kQuoteMark) {
             quoted = !quoted;
             if (part == kRelation) part = kText;
-        } else if (quoted) {
-            parts[part] += c;
         } else if (c == u' ') {
             if (part != kLimit) parts[part = kText] += c;
         } else if (c == u'<') {
@@ -97,10 +105,10 @@ void ChoiceSubformat::SelectEntry(std::u16string& out, const Value& value,
             parts[part] += c;
         } else if (c == u'|' && part != kLimit) {
             // An entry before the last gives its text only when it holds and has text.
-            std::u16string selected;
-            Select(selected, value, parts[kLimit], parts[kRelation], parts[kText]);
-            if (!selected.empty()) {
-                out += selected;
+            selected_.clear();
+            Select(selected_, value, parts[kLimit], parts[kRelation], parts[kText]);
+            if (!selected_.empty()) {
+                out += selected_;
                 return;
             }
             for (std::u16string& text : parts) text.clear();

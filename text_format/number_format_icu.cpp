@@ -29,28 +29,31 @@ public:
     void SetMaxFractionDigits(int32_t count) override;
 
 private:
-    std::unique_ptr<icu::NumberFormat> IcuNumberFormat;
+    // Null when ICU could not make one.
+    std::unique_ptr<icu::NumberFormat> icu_format_;
 };
 
 NumberFormatIcu::NumberFormatIcu() {
     UErrorCode status = U_ZERO_ERROR;
-    IcuNumberFormat.reset(icu::NumberFormat::createInstance(status));
-    COMMON_SAFE_ASSERT(U_SUCCESS(status), kSourceFile, 31);
-    COMMON_SAFE_ASSERT(IcuNumberFormat.get(), kSourceFile, 32);
-    if (U_FAILURE(status)) IcuNumberFormat.reset();
+    icu_format_.reset(icu::NumberFormat::createInstance(status));
+    if (U_FAILURE(status)) {
+        Common::SafeAssert("U_SUCCESS(status)", kSourceFile, 31);
+        icu_format_.reset();
+    }
+    if (icu_format_ == nullptr) Common::SafeAssert("IcuNumberFormat.get()", kSourceFile, 32);
 }
 
 std::u16string NumberFormatIcu::FormatDouble(double value) const {
-    if (IcuNumberFormat == nullptr) return {};
+    if (icu_format_ == nullptr) return {};
     icu::UnicodeString text;
-    IcuNumberFormat->format(value, text);
+    icu_format_->format(value, text);
     return ToU16String(text);
 }
 
 std::u16string NumberFormatIcu::FormatSigned(int64_t value) const {
-    if (IcuNumberFormat == nullptr) return {};
+    if (icu_format_ == nullptr) return {};
     icu::UnicodeString text;
-    IcuNumberFormat->format(value, text);
+    icu_format_->format(value, text);
     return ToU16String(text);
 }
 
@@ -61,10 +64,10 @@ std::u16string NumberFormatIcu::FormatUnsigned(uint64_t value) const {
 }
 
 int32_t NumberFormatIcu::Parse(const std::u16string& text, double& value) const {
-    if (IcuNumberFormat == nullptr) return 0;
+    if (icu_format_ == nullptr) return 0;
     icu::Formattable result;
     icu::ParsePosition position(0);
-    IcuNumberFormat->parse(IcuText(text), result, position);
+    icu_format_->parse(IcuText(text), result, position);
     if (position.getIndex() == 0) return 0;
     switch (result.getType()) {
         case icu::Formattable::kDouble:
@@ -84,7 +87,7 @@ int32_t NumberFormatIcu::Parse(const std::u16string& text, double& value) const 
 }
 
 void NumberFormatIcu::SetMaxFractionDigits(int32_t count) {
-    if (IcuNumberFormat != nullptr) IcuNumberFormat->setMaximumFractionDigits(count);
+    if (icu_format_ != nullptr) icu_format_->setMaximumFractionDigits(count);
 }
 
 }  // namespace

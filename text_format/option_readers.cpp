@@ -24,6 +24,17 @@ std::u16string TrimBlanks(const std::u16string& text) {
 }
 
 bool ReadUnsigned(const std::u16string& text, uint64_t& value) {
+    // Most options are a few decimal digits alone: read at once, as the parser would read them.
+    if (!text.empty() && text.size() <= 18) {
+        uint64_t number = 0;
+        size_t i = 0;
+        for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+            number = number * 10 + (text[i] - u'0');
+        if (i == text.size()) {
+            value = number;
+            return true;
+        }
+    }
     // The parser stops at a zero unit; one inside the option is no part of a number.
     if (text.find(u'\0') != std::u16string::npos) return false;
     return Common::ParseNumber(value, text.c_str(), 10);

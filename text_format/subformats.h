@@ -61,6 +61,12 @@ public:
 protected:
     // Reads the options and tests their entries in order.
     void SelectEntry(std::u16string& out, const Value& value, const std::u16string& options);
+
+private:
+    // The limit, relation and text of the entry being read, and the text an entry before the
+    // last gives; kept between calls for their capacity.
+    std::u16string parts_[3];
+    std::u16string selected_;
 };
 
 // "concord": plural forms; an entry's limit is the number of its form.

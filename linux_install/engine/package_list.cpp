@@ -1,5 +1,7 @@
 #include "linux_install/engine/package_list.h"
 
+#include <algorithm>
+
 #include "core/xml/xml_tag.h"
 #include "linux_install/engine/install_conditions.h"
 #include "linux_install/engine/installer_errors.h"
@@ -72,6 +74,10 @@ Package* PackageList::FindSatisfying(const PackageDependency& dependency) const 
         if (dependency.IsSatisfiedBy(*package)) return package;
     }
     return nullptr;
+}
+
+void PackageList::RemoveIf(const std::function<bool(Package*)>& drop) {
+    packages_.erase(std::remove_if(packages_.begin(), packages_.end(), drop), packages_.end());
 }
 
 bool PackageList::IsSatisfied(const PackageDependency& dependency) const {

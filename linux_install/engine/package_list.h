@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "processor/string.h"
@@ -43,6 +45,10 @@ public:
     bool IsSatisfied(const PackageDependency& dependency) const;
 
     void Append(Package* package) { packages_.push_back(package); }
+    void Swap(size_t a, size_t b) { std::swap(packages_[a], packages_[b]); }
+    // Takes every package for which `drop` is true out of the list (deleting none, also in an
+    // owning list); the others keep their order.
+    void RemoveIf(const std::function<bool(Package*)>& drop);
 
     size_t size() const { return packages_.size(); }
     bool empty() const { return packages_.empty(); }

@@ -79,7 +79,9 @@ void ReadPlaceholders(const char16_t* pattern, size_t length, Str& out, Dispatch
         bool open = false;
         size_t openedAt = 0;  // where the placeholder being read starts
     };
-    std::vector<Pass> passes(1);
+    std::vector<Pass> passes;
+    passes.reserve(4);  // room for a few nested passes without moving the segments
+    passes.emplace_back();
     size_t at = 0;
     while (at < length) {
         Pass& pass = passes.back();

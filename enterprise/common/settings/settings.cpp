@@ -10,6 +10,7 @@
 
 #include "core/common/safe_assert.h"
 #include "core/common/unix/mutex.h"
+#include "core/common/unix/scoped_lock.h"
 #include "enterprise/common/settings/registry_accessor.h"
 #include "enterprise/common/settings/settings_errors.h"
 #include "enterprise/common/strings/placeholders.h"
@@ -30,12 +31,11 @@ struct State {
 
     // Empties the state; the sources die with the caller's copies, outside the lock.
     std::pair<AccessorList, std::shared_ptr<RegistryAccessor>> Clear() {
-        mutex.Lock();
+        Common::ScopedLock<Common::Mutex> lock(mutex);
         std::pair<AccessorList, std::shared_ptr<RegistryAccessor>> taken(std::move(accessors),
                                                                          std::move(kept));
         accessors.clear();
         initialized = false;
-        mutex.Unlock();
         return taken;
     }
 
@@ -49,17 +49,6 @@ State& GetState() {
     static State state;
     return state;
 }
-
-class StateLock {
-public:
-    explicit StateLock(State& state) : state_(state) { state_.mutex.Lock(); }
-    ~StateLock() { state_.mutex.Unlock(); }
-    StateLock(const StateLock&) = delete;
-    StateLock& operator=(const StateLock&) = delete;
-
-private:
-    State& state_;
-};
 
 void Log(int32_t level, const std::string& pattern, const std::vector<std::string>& arguments) {
     const std::string text = Common::FormatPlaceholders(pattern, arguments);
@@ -89,9 +78,9 @@ std::string NormalizeSettingsPath(std::string path) {
 uint32_t Initialize(Common::Error& error) {
     State& state = GetState();
     {
-        StateLock lock(state);
+        Common::ScopedLock<Common::Mutex> lock(state.mutex);
         if (state.initialized)
-            Common::SafeAssert("!Initialized && \"Settings already initialized!\"", kSource, 94);
+            Common::SafeAssert("!Initialized && \"Settings already initialized!\"", kSource, 83);
         state.kept = MakeRegistryAccessor();
         state.accessors.push_back(state.kept);
         state.initialized = true;
@@ -105,12 +94,12 @@ void Uninitialize() { GetState().Clear(); }
 uint32_t Get(const std::string& path, std::u16string& value, Common::Error& error) {
     const std::string normalized = NormalizeSettingsPath(path);
     State& state = GetState();
-    StateLock lock(state);
+    Common::ScopedLock<Common::Mutex> lock(state.mutex);
     if (!state.initialized)
-        Common::SafeAssert("Initialized && \"Settings not initialized!\"", kSource, 110);
+        Common::SafeAssert("Initialized && \"Settings not initialized!\"", kSource, 99);
     if (state.accessors.empty()) {
         error = Common::Error(kSettingsErrorNotInitialized, "Settings are not initialized.",
-                              COMMON_ERROR_SITE(kSource, "Get", 113));
+                              COMMON_ERROR_SITE(kSource, "Get", 102));
         return error.GetCode();
     }
     for (size_t i = 0; i < state.accessors.size(); ++i) {

@@ -9,9 +9,9 @@
 #include "core/common/resource/resource_file.h"
 #include "core/file/unix/file_name.h"
 #include "core/file/unix/posix_dir.h"
-#include "core/file/utils.h"
 #include "core/file/zipfile.h"
 #include "linux_install/driver/engine_services.h"
+#include "linux_install/driver/services/fresh_file.h"
 #include "linux_install/driver/services/temp_path.h"
 #include "linux_install/engine/installer_errors.h"
 
@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint64_t kHeaderSize = 4096;
 constexpr uint64_t kHashBlock = 0x20000;
-constexpr uint64_t kCopyChunk = 102400;
 constexpr size_t kDigestText = 32;
 
 template <typename ErrorClass = FatalError>
@@ -128,16 +127,12 @@ std::string ExtractDataFile(const char* directory, const char* name, const char*
         source = OpenBundleMember(Common::FileNameFromSystem(name), archive);
     if (!source) Fail<NoResourceError>("Data file %s is not found.", name);
 
-    const std::u16string target_wide = Common::FileNameFromSystem(target_name);
-    std::unique_ptr<rio_file> copy(dir->Create(target_wide.c_str(), true, nullptr));
-    if (!copy) Fail<>("Create temp file %s error.", result.c_str());
-    const Common::Error copied = SimpleCopyFile(source.get(), copy.get(), kCopyChunk);
-    copy.reset();
-    if (copied.Failed()) {
-        // A half-written copy would pass for the data file later.
-        dir->Remove(target_wide.c_str());
+    Common::Error error;
+    const FreshFileResult copied = CopyToFreshFile(*source, directory, target_name, error);
+    if (copied == FreshFileResult::kCreateFailed)
+        Fail<>("Create temp file %s error.", result.c_str());
+    if (copied == FreshFileResult::kCopyFailed)
         Fail<>("Copy file error, please check free space on \"%s\" and root(/).",
                GetInstallerTempDir().c_str());
-    }
     return result;
 }

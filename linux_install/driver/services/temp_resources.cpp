@@ -3,9 +3,10 @@
 #include "core/common/guid.h"
 #include "core/common/messages.h"
 #include "core/common/resource/resource_file.h"
+#include "core/file/unix/file_name.h"
 #include "core/file/unix/posix_dir.h"
-#include "core/file/utils.h"
 #include "enterprise/common/strings/utf8.h"
+#include "linux_install/driver/services/fresh_file.h"
 #include "linux_install/driver/services/temp_resources_detail.h"
 
 namespace {
@@ -13,7 +14,6 @@ namespace {
 constexpr char kSource[] = "linux_install/driver/services/temp_resources";
 constexpr uint32_t kInternalErrorCode = 0x624E20;
 constexpr uint32_t kInternalErrorMessage = 853;
-constexpr uint64_t kCopyChunk = 0x10000;
 
 const char16_t* g_parent_for_testing = nullptr;
 
@@ -71,14 +71,10 @@ TempResources::~TempResources() {
 void TempResources::ExtractZipFile(const char16_t* member, const char16_t* target) {
     const std::unique_ptr<si_file> source(Common::OpenResourceFileW(member));
     if (!source) ThrowInternalError(COMMON_ERROR_SITE(kSource, "ExtractZipFile", 96));
-    const std::unique_ptr<rio_file> copy(dir_->Create(target, true, nullptr));
-    if (!copy) throw dir_->TakeError();
-    const Common::Error copied = SimpleCopyFile(source.get(), copy.get(), kCopyChunk);
-    if (copied.Failed()) {
-        // Unremembered copies would keep the directory from being removed.
-        dir_->Remove(target);
-        throw copied;
-    }
+    Common::Error error;
+    if (CopyToFreshFile(*source, Common::FileNameToSystem(PathOf(*dir_).c_str()),
+                        Common::FileNameToSystem(target), error) != FreshFileResult::kCopied)
+        throw error;
 }
 
 std::u16string TempResources::ExtractFile(const char16_t* member, const char16_t* target) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/common/registry/file_item.h"
+#include "core/common/registry/registry_helpers.h"
 #include "tests/core/common/registry/lock_refusing_dir.h"
 #include "tests/core/common/registry/registry_test_root.h"
 #include "tests/support/lock_probe.h"
@@ -25,7 +26,6 @@ using Common::RegistryValue;
 using Common::RegKey;
 using Common::RegValue;
 
-constexpr char kHeader[] = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n";
 constexpr char kOther[] = "<registry name=\"Global\"><value name=\"o\" />\n</registry>";
 constexpr char kStored[] =
     "<registry name=\"Global\"><key name=\"Sub\" extra=\"1\"><value name=\"z\" "
@@ -61,7 +61,7 @@ TEST_F(FileSaveTest, AChangeRewritesTheFileSortedWithOnlyWhatTheRegistryKeeps) {
     Set(*OpenGlobal(), u"c", RegistryValue(uint64_t{1} << 63));
     EXPECT_FALSE(saves_->GetError().Failed());
     EXPECT_EQ(test_support::ReadFileOrDie(GlobalPath()),
-              std::string(kHeader) +
+              std::string(registry_test::kFileHeader) +
                   "<registry name=\"Global\">\r\n"
                   "\t<value name=\"a\" type=\"TString\">\"first\"</value>\r\n"
                   "\t<value name=\"b\" type=\"Tdword\">\"2\"</value>\r\n"
@@ -120,8 +120,9 @@ TEST_F(FileSaveTest, TheFileKeepsItsModeAndOwnerAndANewOneGetsTheDefault) {
     ASSERT_EQ(stat(system_.Join("Fresh.config").c_str(), &data), 0);
     EXPECT_EQ(data.st_mode & 07777, 0640u);
     EXPECT_EQ(data.st_uid, geteuid());
-    EXPECT_EQ(test_support::ReadFileOrDie(system_.Join("Fresh.config")),
-              std::string(kHeader) + "<registry name=\"Fresh\">\r\n</registry>\r\n");
+    EXPECT_EQ(
+        test_support::ReadFileOrDie(system_.Join("Fresh.config")),
+        std::string(registry_test::kFileHeader) + "<registry name=\"Fresh\">\r\n</registry>\r\n");
 }
 
 TEST_F(FileSaveTest, AnEmptyFileHoldsNothingToKeep) {
@@ -129,7 +130,7 @@ TEST_F(FileSaveTest, AnEmptyFileHoldsNothingToKeep) {
     Set(*OpenGlobal(), u"v", RegistryValue(uint32_t{1}));
     EXPECT_FALSE(saves_->GetError().Failed());
     EXPECT_EQ(test_support::ReadFileOrDie(GlobalPath()),
-              std::string(kHeader) +
+              std::string(registry_test::kFileHeader) +
                   "<registry name=\"Global\">\r\n"
                   "\t<value name=\"v\" type=\"Tdword\">\"1\"</value>\r\n"
                   "</registry>\r\n");
@@ -148,8 +149,8 @@ TEST_F(FileSaveTest, ASaveWaitsForTheTemporaryFileOfAnotherSaver) {
     EXPECT_TRUE(test_support::ReapChild(other));
     EXPECT_FALSE(saves_->GetError().Failed());
     RegistryValue value;
-    ASSERT_FALSE(registry_test::GetValue(Common::HKEY_LOCAL_MACHINE, u"Software\\Veltran\\Global",
-                                         u"v", value)
+    ASSERT_FALSE(Common::RegistryGetValue(Common::HKEY_LOCAL_MACHINE, u"Software\\Veltran\\Global",
+                                          u"v", value)
                      .Failed());
     EXPECT_EQ(value, RegistryValue(uint32_t{1}));
 }

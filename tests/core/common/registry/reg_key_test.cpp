@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/common/registry/registry_errors.h"
+#include "core/common/registry/registry_helpers.h"
 #include "tests/core/common/registry/registry_test_root.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/error_expect.h"
@@ -304,8 +305,8 @@ TEST_F(RegKeyTest, AValueReleasedBeforeItsKeyIsStillSaved) {
     global.reset();
     mount_.reset();
     RegistryValue value;
-    ASSERT_FALSE(registry_test::GetValue(Common::HKEY_LOCAL_MACHINE, u"SOFTWARE\\VELTRAN\\GLOBAL",
-                                         u"late", value)
+    ASSERT_FALSE(Common::RegistryGetValue(Common::HKEY_LOCAL_MACHINE, u"SOFTWARE\\VELTRAN\\GLOBAL",
+                                          u"late", value)
                      .Failed());
     EXPECT_EQ(value, RegistryValue(std::u16string(u"kept")));
 }

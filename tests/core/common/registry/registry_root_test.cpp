@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/registry/registry_helpers.h"
 #include "core/common/registry/registry_mounts.h"
 #include "core/linex/user_info_detail.h"
 #include "tests/core/common/registry/registry_test_root.h"
@@ -68,18 +69,18 @@ TEST_F(RegistryRootTest, MachineKeysListTheMountTreeAndReachTheFiles) {
     EXPECT_EQ(Keys(*software), (std::vector<std::string>{"Veltran", "Policies"}));
     EXPECT_TRUE(Exists(SystemPath()));
 
-    ASSERT_FALSE(registry_test::SetValue(Common::HKEY_LOCAL_MACHINE, u"SOFTWARE\\VELTRAN\\Global",
-                                         u"language", RegistryValue(std::u16string(u"de")))
+    ASSERT_FALSE(Common::RegistrySetValue(Common::HKEY_LOCAL_MACHINE, u"SOFTWARE\\VELTRAN\\Global",
+                                          u"language", RegistryValue(std::u16string(u"de")))
                      .Failed());
     EXPECT_TRUE(Exists(SystemPath() + "/Global.config"));
-    ASSERT_FALSE(registry_test::SetValue(Common::HKEY_LOCAL_MACHINE,
-                                         u"Software\\Policies\\Veltran\\Rules", u"on",
-                                         RegistryValue(uint32_t{1}))
+    ASSERT_FALSE(Common::RegistrySetValue(Common::HKEY_LOCAL_MACHINE,
+                                          u"Software\\Policies\\Veltran\\Rules", u"on",
+                                          RegistryValue(uint32_t{1}))
                      .Failed());
     EXPECT_TRUE(Exists(SystemPath() + "/Policies/Rules.config"));
     RegistryValue value;
-    ASSERT_FALSE(registry_test::GetValue(Common::HKEY_LOCAL_MACHINE, u"software\\veltran\\GLOBAL",
-                                         u"LANGUAGE", value)
+    ASSERT_FALSE(Common::RegistryGetValue(Common::HKEY_LOCAL_MACHINE, u"software\\veltran\\GLOBAL",
+                                          u"LANGUAGE", value)
                      .Failed());
     EXPECT_EQ(value, RegistryValue(std::u16string(u"de")));
 }
@@ -168,8 +169,8 @@ TEST_F(RegistryRootTest, TheCurrentUsersKeysLieInTheHomeOfItsPasswordRecord) {
         FakeUserRecord record(dir_.Join("home/u"));
         // Asserted first: nothing may reach the real home directory.
         ASSERT_EQ(Common::Registry::detail::GetUserDirectory(), U(dir_.Join("home/u/.Veltran")));
-        ASSERT_FALSE(registry_test::SetValue(Common::HKEY_CURRENT_USER, u"Prefs\\Sub", u"v",
-                                             RegistryValue(uint32_t{3}))
+        ASSERT_FALSE(Common::RegistrySetValue(Common::HKEY_CURRENT_USER, u"Prefs\\Sub", u"v",
+                                              RegistryValue(uint32_t{3}))
                          .Failed());
         EXPECT_TRUE(Exists(dir_.Join("home/u/.Veltran/.hkcu_Prefs.config")));
         EXPECT_FALSE(Exists(dir_.Join("environment")));
@@ -177,8 +178,8 @@ TEST_F(RegistryRootTest, TheCurrentUsersKeysLieInTheHomeOfItsPasswordRecord) {
     // A record without a home: the user's keys lie beside the machine's.
     FakeUserRecord homeless("");
     ASSERT_EQ(Common::Registry::detail::GetUserDirectory(), U(SystemPath()));
-    ASSERT_FALSE(registry_test::SetValue(Common::HKEY_CURRENT_USER, u"Prefs", u"v",
-                                         RegistryValue(uint32_t{3}))
+    ASSERT_FALSE(Common::RegistrySetValue(Common::HKEY_CURRENT_USER, u"Prefs", u"v",
+                                          RegistryValue(uint32_t{3}))
                      .Failed());
     EXPECT_TRUE(Exists(SystemPath() + "/.hkcu_Prefs.config"));
 }
@@ -203,8 +204,8 @@ TEST_F(RegistryRootTest, WithoutAPasswordRecordHomeOrElseTheSystemDirectoryIsUse
             const std::u16string expected =
                 with_home ? U(dir_.Join("home/.Veltran")) : U(SystemPath());
             if (Common::Registry::detail::GetUserDirectory() != expected) _exit(11);
-            const Common::Error error = registry_test::SetValue(Common::HKEY_CURRENT_USER, u"Mine",
-                                                                u"v", RegistryValue(uint32_t{1}));
+            const Common::Error error = Common::RegistrySetValue(Common::HKEY_CURRENT_USER, u"Mine",
+                                                                 u"v", RegistryValue(uint32_t{1}));
             _exit(error.Failed() ? 12 : 0);
         }
         int status = 0;

@@ -16,6 +16,7 @@
 
 #include "core/common/registry/reg_key.h"
 #include "core/common/registry/registry_document.h"
+#include "core/common/registry/registry_helpers.h"
 #include "tests/core/common/registry/registry_test_root.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/xml_trees.h"
@@ -74,8 +75,8 @@ TEST_F(RegistrySaveStressTest, EightProcessesSettingValuesAtOnceLoseNone) {
         if (pid == 0) {
             for (int v = 0; v < kValues; ++v) {
                 const std::u16string name = U("p" + std::to_string(p) + "v" + std::to_string(v));
-                if (registry_test::SetValue(Common::HKEY_LOCAL_MACHINE, kGlobal, name,
-                                            RegistryValue(uint32_t(p * 1000 + v)))
+                if (Common::RegistrySetValue(Common::HKEY_LOCAL_MACHINE, kGlobal, name.c_str(),
+                                             RegistryValue(uint32_t(p * 1000 + v)))
                         .Failed())
                     _exit(1);
             }
@@ -151,8 +152,8 @@ TEST_F(RegistrySaveStressTest, ASaverKilledAtAnyMomentLeavesTheOldOrTheNewFile) 
             close(ready[0]);
             if (write(ready[1], "x", 1) != 1) _exit(2);
             const bool failed =
-                registry_test::SetValue(Common::HKEY_LOCAL_MACHINE, kGlobal, u"generation",
-                                        RegistryValue(uint32_t(generation)))
+                Common::RegistrySetValue(Common::HKEY_LOCAL_MACHINE, kGlobal, u"generation",
+                                         RegistryValue(uint32_t(generation)))
                     .Failed();
             _exit(failed ? 1 : 0);
         }

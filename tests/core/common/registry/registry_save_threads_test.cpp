@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/common/registry/reg_key.h"
+#include "core/common/registry/registry_helpers.h"
 #include "tests/core/common/registry/registry_test_root.h"
 
 namespace {
@@ -24,9 +25,9 @@ TEST(RegistrySaveThreadsTest, ThreadsSettingValuesInOneFileLoseNone) {
         threads.emplace_back([t, &failures] {
             for (int v = 0; v < kValues; ++v) {
                 const std::u16string name = U("t" + std::to_string(t) + "v" + std::to_string(v));
-                if (registry_test::SetValue(Common::HKEY_LOCAL_MACHINE,
-                                            u"Software\\Veltran\\Shared", name,
-                                            RegistryValue(uint32_t(v)))
+                if (Common::RegistrySetValue(Common::HKEY_LOCAL_MACHINE,
+                                             u"Software\\Veltran\\Shared", name.c_str(),
+                                             RegistryValue(uint32_t(v)))
                         .Failed())
                     ++failures[t];
             }
@@ -38,8 +39,8 @@ TEST(RegistrySaveThreadsTest, ThreadsSettingValuesInOneFileLoseNone) {
         for (int v = 0; v < kValues; ++v) {
             RegistryValue value;
             const std::u16string name = U("t" + std::to_string(t) + "v" + std::to_string(v));
-            ASSERT_FALSE(registry_test::GetValue(Common::HKEY_LOCAL_MACHINE,
-                                                 u"Software\\Veltran\\Shared", name, value)
+            ASSERT_FALSE(Common::RegistryGetValue(Common::HKEY_LOCAL_MACHINE,
+                                                  u"Software\\Veltran\\Shared", name.c_str(), value)
                              .Failed());
             EXPECT_EQ(value, RegistryValue(uint32_t(v)));
         }

@@ -1,5 +1,5 @@
 // The registry's predefined roots over a temporary system directory, shared by the registry
-// tests, and what the one-call helpers of the registry do.
+// tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,9 @@
 #include "tests/support/temp_dir.h"
 
 namespace registry_test {
+
+// How every registry file that the registry writes begins.
+constexpr char kFileHeader[] = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n";
 
 // Points the registry's system directory at a temporary directory while it lives.
 class SystemDirectory {
@@ -41,40 +44,6 @@ inline std::unique_ptr<Common::RegKey> OpenMachineMount(
         EXPECT_FALSE(root->OpenSubkey(u"Software\\Veltran", mount).Failed());
     }
     return mount;
-}
-
-// What a one-call setter does: opens the root, creates the key and the value, sets it and
-// releases everything, which saves the file; a failed save is the result.
-inline Common::Error SetValue(uintptr_t root, const std::u16string& path,
-                              const std::u16string& name, const Common::RegistryValue& value) {
-    auto saves = std::make_shared<Common::RegistrySaveStatus>();
-    {
-        std::unique_ptr<Common::RegKey> top;
-        Common::Error error = Common::RegistryOpenRootKey(root, top, saves);
-        if (error.Failed()) return error;
-        std::unique_ptr<Common::RegKey> key;
-        error = top->CreateSubkey(path.c_str(), key);
-        if (error.Failed()) return error;
-        std::unique_ptr<Common::RegValue> entry;
-        error = key->CreateValue(name.c_str(), entry);
-        if (error.Failed()) return error;
-        error = entry->SetValue(value);
-        if (error.Failed()) return error;
-    }
-    return saves->GetError();
-}
-
-inline Common::Error GetValue(uintptr_t root, const std::u16string& path,
-                              const std::u16string& name, Common::RegistryValue& value) {
-    std::unique_ptr<Common::RegKey> top;
-    Common::Error error = Common::RegistryOpenRootKey(root, top);
-    if (error.Failed()) return error;
-    std::unique_ptr<Common::RegKey> key;
-    error = top->OpenSubkey(path.c_str(), key);
-    if (error.Failed()) return error;
-    std::unique_ptr<Common::RegValue> entry;
-    error = key->OpenValue(name.c_str(), entry);
-    return error.Failed() ? error : entry->GetValue(value);
 }
 
 // The named UTF-16 parameter of an error's head record, or "(none)".

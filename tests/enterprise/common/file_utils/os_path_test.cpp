@@ -1,7 +1,7 @@
 #include "enterprise/common/file_utils/os_path.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <memory>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -174,6 +175,32 @@ TEST_F(ExtractDataFileTest, TargetsThatCannotBeWrittenFail) {
         EXPECT_EQ(std::string(error.GetDescription()),
                   "Create temp file " + missing + "/def_config error.");
     }
+}
+
+// The temporary directory is shared: whatever stands under the copy's name beforehand (a link,
+// a hard link to another file, a stale copy) is replaced by a new file, never written through.
+TEST_F(ExtractDataFileTest, PlantedEntriesAreReplacedNotWrittenThrough) {
+    ASSERT_TRUE(test_support::UseResourceArchive(BuildZip({{"def_config", "rules"}})));
+    const std::string victim = dir_.WriteFile("victim", "precious");
+    const std::string absent = dir_.Join("absent");
+    ASSERT_EQ(symlink(victim.c_str(), (target_ + "/def_config").c_str()), 0);
+    ASSERT_EQ(symlink(absent.c_str(), (target_ + "/dangling").c_str()), 0);
+    ASSERT_EQ(link(victim.c_str(), (target_ + "/hard").c_str()), 0);
+    dir_.WriteFile("target/stale", std::string(100, 's'));
+    for (const char* name : {"def_config", "dangling", "hard", "stale"}) {
+        EXPECT_EQ(Extract("def_config", name), "rules") << name;
+        struct stat status;
+        ASSERT_EQ(lstat((target_ + "/" + name).c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode)) << name;
+        EXPECT_EQ(status.st_nlink, 1u) << name;
+    }
+    EXPECT_EQ(test_support::ReadFileOrDie(victim), "precious");
+    struct stat status;
+    EXPECT_NE(lstat(absent.c_str(), &status), 0);
+    // A directory under the name cannot be replaced.
+    ASSERT_EQ(mkdir((target_ + "/taken").c_str(), 0755), 0);
+    EXPECT_EQ(Extract("def_config", "taken"),
+              "FatalError Create temp file " + target_ + "/taken error.");
 }
 
 // A member whose data do not match their CRC fails the copy, and no half copy stays.

@@ -1,0 +1,3 @@
+#include "linux_install/engine/install_method.h"
+
+InstallMethod::~InstallMethod() = default;
