@@ -23,10 +23,7 @@ using test_support::Fake;
 class InstallPhaseTest : public ::testing::Test {
 protected:
     InstallTransaction& Transaction(const Strings& pool, const Strings& names) {
-        test_support::LoadPool(*manager_, pool);
-        transaction_ = std::make_unique<InstallTransaction>(manager_, method_, false);
-        for (const std::string& name : names)
-            transaction_->AddPackage(*manager_->GetPackages().Find(name));
+        transaction_ = test_support::PoolTransaction(manager_, method_, false, pool, names);
         return *transaction_;
     }
 

@@ -26,10 +26,7 @@ bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 class RemovalPhaseTest : public ::testing::Test {
 protected:
     InstallTransaction& Transaction(const Strings& pool, const Strings& names) {
-        test_support::LoadPool(*manager_, pool);
-        transaction_ = std::make_unique<InstallTransaction>(manager_, method_, true);
-        for (const std::string& name : names)
-            transaction_->AddPackage(*manager_->GetPackages().Find(name));
+        transaction_ = test_support::PoolTransaction(manager_, method_, true, pool, names);
         return *transaction_;
     }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "linux_install/engine/install_method.h"
+#include "linux_install/engine/install_transaction.h"
 #include "linux_install/engine/installer_errors.h"
 #include "linux_install/engine/package.h"
 #include "linux_install/engine/package_manager.h"
@@ -63,6 +64,17 @@ inline void LoadPool(PackageManager& manager, const std::vector<std::string>& pa
         xml += "</package>";
     }
     manager.LoadDescriptions(*ParseXml(xml + "</install-transaction>"));
+}
+
+// A transaction of the packages `names` out of `pool`, loaded into `manager` first.
+inline std::unique_ptr<InstallTransaction> PoolTransaction(
+    const std::shared_ptr<PackageManager>& manager, const std::shared_ptr<InstallMethod>& method,
+    bool uninstall, const std::vector<std::string>& pool, const std::vector<std::string>& names) {
+    LoadPool(*manager, pool);
+    auto transaction = std::make_unique<InstallTransaction>(manager, method, uninstall);
+    for (const std::string& name : names)
+        transaction->AddPackage(*manager->GetPackages().Find(name));
+    return transaction;
 }
 
 }  // namespace test_support
