@@ -17,6 +17,13 @@ namespace {
 
 constexpr char kSourceFile[] = "processor/number_format_icu";
 
+// A failing ICU format may leave the text bogus; the caller gets an empty one. Returns the
+// length.
+int32_t Checked(String& out) {
+    if (out.isBogus()) out.remove();
+    return out.length();
+}
+
 }  // namespace
 
 NumberFormatICU::NumberFormatICU(std::unique_ptr<icu::NumberFormat> format) noexcept
@@ -25,6 +32,8 @@ NumberFormatICU::NumberFormatICU(std::unique_ptr<icu::NumberFormat> format) noex
 int32_t NumberFormatICU::Format(String& out, const Variant& value, int32_t minDigits) const {
     out.remove();
     icu::Formattable number;
+    // Numbers go to ICU's typed overloads, which skip building a Formattable.
+    icu::FieldPosition position;
     switch (value.GetTag()) {
         case Variant::TLong64:
         case Variant::TULong64:
@@ -33,14 +42,18 @@ int32_t NumberFormatICU::Format(String& out, const Variant& value, int32_t minDi
             number = icu::Formattable(value.GetDouble(), icu::Formattable::kIsDate);
             break;
         case Variant::TDouble:
-            number = icu::Formattable(value.GetDouble());
-            break;
+            if (format_ != nullptr) format_->format(value.GetDouble(), out, position);
+            return Checked(out);
         case Variant::TLong:
-            number = icu::Formattable(static_cast<int32_t>(value.GetInt64()));
-            break;
+            if (format_ != nullptr) {
+                format_->format(static_cast<int32_t>(value.GetInt64()), out, position);
+            }
+            return Checked(out);
         case Variant::TULong:
-            number = icu::Formattable(static_cast<int64_t>(value.GetUInt64()));
-            break;
+            if (format_ != nullptr) {
+                format_->format(static_cast<int64_t>(value.GetUInt64()), out, position);
+            }
+            return Checked(out);
         case Variant::TString:
             number = icu::Formattable(value.GetString());
             break;
@@ -49,12 +62,9 @@ int32_t NumberFormatICU::Format(String& out, const Variant& value, int32_t minDi
             return 0;
     }
     if (format_ == nullptr) return 0;
-    icu::FieldPosition position;
     UErrorCode status = U_ZERO_ERROR;
     format_->format(number, out, position, status);
-    // A failing ICU format may leave the text bogus; the caller gets an empty one.
-    if (out.isBogus()) out.remove();
-    return out.length();
+    return Checked(out);
 }
 
 int32_t NumberFormatICU::FormatToBuffer(UChar* dst, size_t capacity, const Variant& value,

@@ -7,11 +7,11 @@ namespace {
 
 class TimeSpanFormatImpl : public TimeSpanFormat {
 public:
-    int32_t Format(String& out, uint32_t milliseconds, bool withMilliseconds) const override {
+    int32_t Format(String& out, uint64_t milliseconds, bool withMilliseconds) const override {
         out.remove();
-        const uint32_t hours = milliseconds / 3600000;
-        const uint32_t minutes = milliseconds % 3600000 / 60000;
-        const uint32_t seconds = milliseconds % 60000 / 1000;
+        const uint64_t hours = milliseconds / 3600000;
+        const uint64_t minutes = milliseconds % 3600000 / 60000;
+        const uint64_t seconds = milliseconds % 60000 / 1000;
         Append(out, hours, 2);
         out.append(u':');
         Append(out, minutes, 2);
@@ -25,11 +25,11 @@ public:
     }
 
 private:
-    static void Append(String& out, uint32_t number, int32_t minDigits) {
-        UChar digits[16];
+    static void Append(String& out, uint64_t number, int32_t minDigits) {
+        UChar digits[24];
         const NumberFormatHEX decimal(10);
         out.append(digits, decimal.FormatToBuffer(digits, sizeof digits / sizeof digits[0],
-                                                  Variant::FromULong(number), minDigits));
+                                                  Variant::FromULong64(number), minDigits));
     }
 };
 

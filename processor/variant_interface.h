@@ -22,6 +22,24 @@ protected:
     ~ValueProvider() = default;
 };
 
+// The interface identifier of a property holder.
+constexpr uint32_t kPropertyHolderInterfaceId = 0x28c08c8a;
+
+// An object's named properties, as the message format's simple rendering reads its "Name".
+class PropertyHolder {
+public:
+    // The provider of property `name`'s value with a reference for the caller, or null when the
+    // object has no such property.
+    virtual ValueProvider* FindProperty(const char* name) = 0;
+    // What the object is, in a few words (narrow text that lives as long as the object).
+    virtual const char* GetDescription() = 0;
+    // Gives back the reference that the interface query handed out.
+    virtual void Release() = 0;
+
+protected:
+    ~PropertyHolder() = default;
+};
+
 // Reaches the other interfaces of an object.
 class InterfaceAccess {
 public:

@@ -1,5 +1,7 @@
 #include "core/common/component.h"
 
+#include <utility>
+
 namespace ComponentManagement {
 
 void* Component::LookupComponentInterface(const char* name) {
@@ -9,6 +11,9 @@ void* Component::LookupComponentInterface(const char* name) {
 }  // namespace ComponentManagement
 
 namespace Core {
+
+SimpleComponentBase::SimpleComponentBase(uint32_t id, std::string name, uint64_t version)
+    : id_(id), name_(std::move(name)), version_(version) {}
 
 void* SimpleComponentBase::LookupComponentInterface(const char* name) {
     return Component::LookupComponentInterface(name);

@@ -2,37 +2,24 @@
 // locale of the environment, and the named code page is read from the catalog by the cache.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/helper_steps.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-using test_support::HelperPath;
 using test_support::RunOptions;
 using test_support::RunProgram;
 
 // One command of converter_helper and the line it must answer.
-struct Step {
-    std::string command;
-    const char* expected;
-};
+using Step = test_support::HelperStep;
 
 void ExpectSteps(const std::vector<Step>& steps, const RunOptions& options,
                  const std::string& context) {
-    std::vector<std::string> args;
-    for (const auto& s : steps) args.push_back(s.command);
-    const auto result = RunProgram(HelperPath("converter_helper"), args, options);
-    EXPECT_EQ(result.exit_code, 0) << context << ": " << result.err;
-    std::vector<std::string> lines;
-    std::istringstream in(result.out);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), steps.size()) << context << ": " << result.out;
-    for (size_t i = 0; i < steps.size(); ++i)
-        EXPECT_EQ(lines[i], steps[i].expected) << context << ": " << steps[i].command;
+    test_support::ExpectHelperSteps("converter_helper", steps, options, context);
 }
 
 RunOptions InLocale(const std::string& locale) {

@@ -45,9 +45,8 @@ int main(int argc, char** argv) {
             Print(text);
         } else if (verb == "span") {
             char* end = nullptr;
-            const unsigned long ms = std::strtoul(value, &end, 10);
-            Processor::CreateTimeSpanFormat()->Format(text, static_cast<uint32_t>(ms),
-                                                      *end == ':' && end[1] == '1');
+            const unsigned long long ms = std::strtoull(value, &end, 10);
+            Processor::CreateTimeSpanFormat()->Format(text, ms, *end == ':' && end[1] == '1');
             Print(text);
         } else if (verb == "number") {
             Processor::CreateNumberFormat(Processor::kLocaleNumberFormat)

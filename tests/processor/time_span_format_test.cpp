@@ -10,7 +10,7 @@ namespace {
 
 TEST(TimeSpanFormatTest, WritesHoursMinutesAndSeconds) {
     struct Case {
-        uint32_t milliseconds;
+        uint64_t milliseconds;
         bool with_milliseconds;
         std::u16string expected;
     };
@@ -25,6 +25,8 @@ TEST(TimeSpanFormatTest, WritesHoursMinutesAndSeconds) {
         {86400000, false, u"24:00:00"},  // no wrap at 24 hours
         {360000000, false, u"100:00:00"},
         {std::numeric_limits<uint32_t>::max(), true, u"1193:02:47.295"},
+        {uint64_t{1} << 32, true, u"1193:02:47.296"},  // no wrap at 2^32 ms
+        {std::numeric_limits<uint64_t>::max(), false, u"5124095576030:25:51"},
     };
     const auto format = CreateTimeSpanFormat();
     for (const auto& c : cases) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "core/common/error_text.h"
 #include "processor/binary_buffer.h"
+#include "processor/format/error_format.h"
 #include "processor/string_enum.h"
 #include "processor/variant_interface.h"
 #include "tests/processor/icu_test_defaults.h"
@@ -135,7 +135,11 @@ struct ErrorCase {
 };
 
 TEST(VariantTest, ConversionsWithoutAResultThrowTheConversionError) {
-    const std::u16string error_text = Common::GetErrorText(SomeError());
+    // An error value shows the processor's full error text.
+    String full_text;
+    CreateErrorFormat()->Format(full_text, SomeError());
+    const std::u16string error_text = Text(full_text);
+    ASSERT_EQ(error_text.rfind(u"The first record.\n\n    Error code: 0x40001", 0), 0u);
     const ErrorCase to_double[] = {
         {"sign", Variant::FromString(String(u"-5")),
          u"Failed to convert from TString('-5') to TDouble."},

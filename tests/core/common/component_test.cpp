@@ -22,7 +22,7 @@ namespace {
 // Shaped like a transport component: a simple component that also implements a factory.
 class SampleComponent : public Core::SimpleComponentBase, public Sample::Factory {
 public:
-    SampleComponent() {
+    SampleComponent() : SimpleComponentBase(583, "Sample factory", 1) {
         AddComponentInterface<Sample::Factory>(this);
         AddComponentInterface<ComponentManagement::Component>(this);
     }
@@ -42,6 +42,14 @@ TEST(LookupComponentInterfaceTest, FindsInterfacesByTheirMangledPointerTypeName)
 
     EXPECT_EQ(caster.LookupComponentInterface("PN19ComponentManagement9ComponentE"),
               static_cast<ComponentManagement::Component*>(&component));
+}
+
+TEST(LookupComponentInterfaceTest, ComponentTellsItsIdentity) {
+    SampleComponent component;
+    const ComponentManagement::Component& base = component;
+    EXPECT_EQ(base.GetId(), 583u);
+    EXPECT_EQ(base.GetName(), "Sample factory");
+    EXPECT_EQ(base.GetVersion(), 1u);
 }
 
 TEST(LookupComponentInterfaceTest, UnknownAndNullNamesGiveNull) {

@@ -1,6 +1,7 @@
 #include "core/linex/desktop_opener.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,7 +25,13 @@ std::u16string Wide(const std::string& text) { return std::u16string(text.begin(
 class DesktopOpenerTest : public ::testing::Test {
 protected:
     DesktopOpenerTest() { detail::SetDesktopProgramRootForTest(root_.path()); }
-    ~DesktopOpenerTest() override { detail::SetDesktopProgramRootForTest(""); }
+    ~DesktopOpenerTest() override {
+        detail::SetDesktopProgramRootForTest("");
+        // The opener leaves its shells to the caller, which here is the test program: reap
+        // them, so that later tests of the same program find no child of their own left over.
+        while (waitpid(-1, nullptr, 0) > 0) {
+        }
+    }
 
     // Installs the fake `program` into the directory `dir` of the machine; returns its path.
     std::string Install(const std::string& dir, const std::string& program) {

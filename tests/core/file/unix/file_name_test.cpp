@@ -3,47 +3,28 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/helper_steps.h"
 #include "tests/support/process_runner.h"
 
 namespace {
 
-using test_support::HelperPath;
 using test_support::RunOptions;
-using test_support::RunProgram;
 
 // One command of file_name_helper and the line it must answer.
-struct Step {
-    const char* command;
-    const char* expected;
-};
+using Step = test_support::HelperStep;
 
-std::vector<std::string> RunSteps(const std::vector<Step>& steps, const std::string& locale,
-                                  int* exit_code = nullptr, int* signal = nullptr) {
-    std::vector<std::string> args;
-    for (const auto& s : steps) args.push_back(s.command);
+RunOptions InLocale(const std::string& locale) {
     RunOptions options;
     options.set_env["LC_ALL"] = locale;
-    const auto result = RunProgram(HelperPath("file_name_helper"), args, options);
-    if (exit_code) *exit_code = result.exit_code;
-    if (signal) *signal = result.signal;
-    std::vector<std::string> lines;
-    std::istringstream in(result.out);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+    return options;
 }
 
 void ExpectSteps(const std::vector<Step>& steps, const std::string& locale) {
-    int exit_code = -1;
-    const auto lines = RunSteps(steps, locale, &exit_code);
-    EXPECT_EQ(exit_code, 0) << locale;
-    ASSERT_EQ(lines.size(), steps.size()) << locale;
-    for (size_t i = 0; i < steps.size(); ++i)
-        EXPECT_EQ(lines[i], steps[i].expected) << locale << ": " << steps[i].command;
+    test_support::ExpectHelperSteps("file_name_helper", steps, InLocale(locale), locale);
 }
 
 // ICU's default charset on Linux is UTF-8 whatever the locale, so both locales convert alike.
@@ -126,8 +107,9 @@ TEST(FileNameTest, OtherCharsets) {
 
 TEST(FileNameTest, ConverterThatCannotBeOpenedAbortsTheProcess) {
     int exit_code = 0, signal = 0;
-    RunSteps({{"charset:no-such-charset-x", "ok"}, {"from:41", ""}}, "C.UTF-8", &exit_code,
-             &signal);
+    test_support::RunHelperSteps("file_name_helper",
+                                 {{"charset:no-such-charset-x", "ok"}, {"from:41", ""}},
+                                 InLocale("C.UTF-8"), &exit_code, &signal);
     EXPECT_EQ(signal, SIGABRT);
 }
 
