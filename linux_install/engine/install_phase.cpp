@@ -83,11 +83,8 @@ private:
 }  // namespace
 
 void InstallTransactionContents(InstallTransaction& transaction) {
-    // The transaction has no way to drop its entries; they are applied once and then must not
-    // reach the record, which is written from the transaction afterwards.
-    auto& entries = const_cast<RegistryEntryList&>(transaction.GetRegistryEntries());
-    for (const auto& entry : entries) entry->Apply();
-    DestroyRegistryEntries(entries);
+    for (const auto& entry : transaction.GetRegistryEntries()) entry->Apply();
+    transaction.DropRegistryEntries();
 
     PackageInstaller installer(transaction);
     for (size_t i = 0; i < transaction.GetPackages().size(); ++i)

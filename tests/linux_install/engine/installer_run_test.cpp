@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "linux_install/driver/services/kernel_info_detail.h"
 #include "linux_install/engine/installer_errors.h"
+#include "tests/linux_install/engine/fake_yum.h"
 #include "tests/linux_install/engine/installer_test_support.h"
 #include "tests/support/log_capture.h"
 
@@ -146,6 +148,35 @@ TEST(InstallerRunTest, AFailedRemovalEndsTheUninstallAndTheRecordStays) {
     EXPECT_EQ(machine.Installed(), (Strings{"vt-lib-1.0"}));
     EXPECT_EQ(machine.Record(), kFirstRecord);
     EXPECT_EQ(access((machine.record_dir() + "/uninstall").c_str(), F_OK), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InstallerRunTest, ASnapshotModulePackageBringsTheBuildToolsFirst) {
+    InstallerMachine machine;
+    machine.Description(
+        "<product_short>Ignored</product_short><product_short>Keepwell</product_short>"
+        "<feature_def name=\"blkshot_modules\"/>");
+    machine.Bundle({Tiny("blkshot_modules", "1.0")});
+    Driver::detail::SetKernelReleaseForTesting("4.14.11-1");
+    Fake().distro_flags = LV_USE_YUM_INSTALL;
+    test_support::FakeYum yum;
+    for (const char* name : {"gcc", "make", "perl", "kernel-devel-4.14.11-1"})
+        yum.Reply(std::string("-y install ") + name, "");
+    testing::internal::CaptureStderr();
+    machine.Install("blkshot_modules");
+    const std::string err = testing::internal::GetCapturedStderr();
+    Driver::detail::SetKernelReleaseForTesting(nullptr);
+    EXPECT_NE(err.find("Trying to install the required packages by using YUM.\n"),
+              std::string::npos);
+    size_t installs = 0;
+    for (const Strings& call : yum.Calls()) installs += call.size() == 3 && call[0] == "-y";
+    EXPECT_EQ(installs, 4u);
+    EXPECT_EQ(machine.Installed(), (Strings{"blkshot_modules-1.0"}));
+    // The second "product_short" names the uninstall directory.
+    EXPECT_EQ(machine.record_dir().substr(machine.record_dir().size() - 19), "/Keepwell/uninstall");
 }
 
 }  // namespace
