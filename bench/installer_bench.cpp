@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/bench_rounds.h"
+#include "bench/rpm_database_count.h"
 #include "core/linex/shell_quote.h"
 #include "linux_install/engine/custom_file.h"
 #include "linux_install/engine/install_method_detail.h"
@@ -24,15 +25,6 @@
 namespace {
 
 constexpr int kPackages = 20;
-
-size_t CountInstalled(const std::string& db) {
-    FILE* list = popen(("rpm -qa --dbpath " + db + " 2>/dev/null").c_str(), "r");
-    bench::Require(list != nullptr, "rpm -qa");
-    size_t lines = 0;
-    for (int c; (c = fgetc(list)) != EOF;) lines += c == '\n';
-    pclose(list);
-    return lines;
-}
 
 }  // namespace
 
@@ -88,7 +80,7 @@ int main() {
                 std::make_unique<CustomFile>(installer.GetUninstallDir(), u"uninstall.xml"));
             installer.ExecuteTransaction();
         }
-        bench::Require(CountInstalled(ours_db) == kPackages, "the installer's installs");
+        bench::Require(bench::CountInstalledRpms(ours_db) == kPackages, "the installer's installs");
         Options::packagesBundle = nullptr;
         Installer(true).ExecuteTransaction();
         Options::packagesBundle = bundle.c_str();
@@ -107,7 +99,7 @@ int main() {
     setenv("PATH", (wrapper_dir + ":" + path).c_str(), 1);
     through_installer();
     setenv("PATH", path.c_str(), 1);
-    bench::Require(CountInstalled(ours_db) == 0, "the installer's removals");
+    bench::Require(bench::CountInstalledRpms(ours_db) == 0, "the installer's removals");
     std::vector<std::string> commands;
     std::ifstream calls(log);
     for (std::string line; std::getline(calls, line);) commands.push_back(line);

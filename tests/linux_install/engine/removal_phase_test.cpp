@@ -85,7 +85,7 @@ TEST_F(RemovalPhaseTest, AFailingDkmsRemovalIsSkippedAndOthersEndThePhase) {
     test_support::LogCapture log(2);
     EXPECT_THROW(RemoveTransactionContents(transaction), TransactionError);
     EXPECT_EQ(method_->calls, (Strings{"remove dkms", "remove vt-agent", "remove vt-tools"}));
-    EXPECT_NE(log.Text().find("Removal of shared package 'dkms-1-1' is skipped: ."),
+    EXPECT_NE(log.Text().find("Removal of shared package 'dkms-1' is skipped: ."),
               std::string::npos);
     EXPECT_TRUE(Exists(dir + "/a"));
     EXPECT_FALSE(transaction.GetPackages()[0]->IsProcessed());

@@ -48,12 +48,12 @@ private:
     static void Fail() { throw TransactionError(tmpfile()); }
 };
 
-// Package descriptions "name:dep,dep" (version 1, release 1) loaded into `manager`.
+// Package descriptions "name:dep,dep" (version 1) loaded into `manager`.
 inline void LoadPool(PackageManager& manager, const std::vector<std::string>& packages) {
     std::string xml = "<install-transaction>";
     for (const std::string& text : packages) {
         const size_t colon = text.find(':');
-        xml += "<package name=\"" + text.substr(0, colon) + "\" version=\"1\" release=\"1\">";
+        xml += "<package name=\"" + text.substr(0, colon) + "\" version=\"1\">";
         size_t start = colon == std::string::npos ? text.size() : colon + 1;
         while (start < text.size()) {
             size_t end = text.find(',', start);
