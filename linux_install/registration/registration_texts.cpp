@@ -1,13 +1,8 @@
 #include "linux_install/registration/registration_texts.h"
 
 #include "core/common/messages.h"
-#include "linux_install/engine/console_text.h"
 #include "linux_install/engine/package.h"
 #include "text_format/message_format.h"
-
-const char* ConsoleMessage(uint32_t message) {
-    return ConvertMessage(Common::GetMessageText(message), 0);
-}
 
 std::u16string BytesToUtf16(const std::string& bytes) {
     const Processor::String wide = WidenBytes(bytes);

@@ -1,15 +1,13 @@
-// The registration's catalog texts: for the console, and formatted with the TextFormat message
-// format.
+// The registration's catalog texts formatted with the TextFormat message format, and the
+// console text of catalog messages (ConsoleMessage).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "linux_install/engine/console_message.h"
 #include "text_format/value.h"
-
-// The catalog message in the console charset (ConvertMessage), whole.
-const char* ConsoleMessage(uint32_t message);
 
 // Each byte as one UTF-16 code unit, as the registration's formatted texts take addresses.
 std::u16string BytesToUtf16(const std::string& bytes);
