@@ -8,6 +8,7 @@
 #include "linux_install/engine/console_text.h"
 #include "linux_install/engine/installer_errors.h"
 #include "linux_install/engine/installer_log.h"
+#include "linux_install/registration/newt_values.h"
 #include "linux_install/registration/register_helper.h"
 #include "linux_install/registration/registration_seams.h"
 #include "linux_install/registration/registration_settings.h"
@@ -15,6 +16,11 @@
 #include "linux_install/registration/registration_tool.h"
 
 namespace {
+
+using Registration::kLabelColumns;
+using Registration::kNewtAnchorLeft;
+using Registration::kNewtFlagPassword;
+using Registration::kNewtFlagScroll;
 
 constexpr uint32_t kMsgTitle = 3550;
 constexpr uint32_t kMsgCredentialsText = 1249;
@@ -27,12 +33,6 @@ constexpr uint32_t kMsgCannotConnect = 4123;
 constexpr uint32_t kMsgUnexpectedError = 4176;
 
 constexpr uint32_t kAccountUnavailableError = 0x640003;
-
-// newt's flags and anchors (newt's header is never included).
-constexpr int kNewtFlagScroll = 1 << 2;
-constexpr int kNewtFlagPassword = 1 << 11;
-constexpr int kNewtAnchorLeft = 1 << 0;
-constexpr int kFieldColumns = 30;
 
 std::string OptionText(const char* value) { return value != nullptr ? value : ""; }
 
@@ -47,7 +47,7 @@ void AddRow(newtGrid grid, int row, newtComponent label, newtComponent entry) {
 }
 
 newtComponent Label(uint32_t message) {
-    return newtTextboxReflowed(-1, -1, const_cast<char*>(ConsoleMessage(message)), kFieldColumns, 0,
+    return newtTextboxReflowed(-1, -1, const_cast<char*>(ConsoleMessage(message)), kLabelColumns, 0,
                                0, 0);
 }
 
@@ -74,8 +74,8 @@ void RegisterOnNimbrelHelper::PrepareRegistration() {
         // The entries start from the options every time, not from what was typed before.
         newtComponent form = newtForm(nullptr, nullptr, 0);
         newtComponent login =
-            newtEntry(-1, -1, Options::login, kFieldColumns, nullptr, kNewtFlagScroll);
-        newtComponent password = newtEntry(-1, -1, Options::password, kFieldColumns, nullptr,
+            newtEntry(-1, -1, Options::login, kLabelColumns, nullptr, kNewtFlagScroll);
+        newtComponent password = newtEntry(-1, -1, Options::password, kLabelColumns, nullptr,
                                            kNewtFlagScroll | kNewtFlagPassword);
         newtGrid grid = newtCreateGrid(2, 2);
         AddRow(grid, 0, Label(kMsgLogin), login);

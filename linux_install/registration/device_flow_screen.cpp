@@ -9,9 +9,16 @@
 #include "linux_install/engine/console_text.h"
 #include "linux_install/registration/device_authorization.h"
 #include "linux_install/registration/device_flow.h"
+#include "linux_install/registration/newt_values.h"
 #include "linux_install/registration/registration_texts.h"
 
 namespace {
+
+using Registration::kLabelColumns;
+using Registration::kNewtAnchorLeft;
+using Registration::kNewtAnchorRight;
+using Registration::kNewtFdRead;
+using Registration::kNewtGridFlagGrowX;
 
 constexpr uint32_t kMsgTitle = 3550;
 constexpr uint32_t kMsgMainText = 4148;
@@ -24,12 +31,6 @@ constexpr uint32_t kMsgLink = 4152;
 constexpr uint32_t kMsgCode = 4149;
 constexpr uint32_t kMsgClose = 340;
 
-// newt's values (newt's header is never included).
-constexpr int kNewtFdRead = 1 << 0;
-constexpr int kNewtAnchorLeft = 1 << 0;
-constexpr int kNewtAnchorRight = 1 << 1;
-constexpr int kNewtGridFlagGrowX = 1 << 0;
-constexpr int kLabelColumns = 30;
 constexpr int kTimerMilliseconds = 1000;
 
 newtComponent Text(const std::string& text, int width) {
