@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/bench_rounds.h"
+#include "bench/rpm_database_count.h"
 #include "core/linex/shell_quote.h"
 #include "linux_install/engine/install_method.h"
 #include "linux_install/engine/install_method_detail.h"
@@ -40,15 +41,6 @@ private:
     std::string path_;
     Processor::String name_;
 };
-
-size_t CountInstalled(const std::string& db) {
-    FILE* list = popen(("rpm -qa --dbpath " + db + " 2>/dev/null").c_str(), "r");
-    bench::Require(list != nullptr, "rpm -qa");
-    size_t lines = 0;
-    for (int c; (c = fgetc(list)) != EOF;) lines += c == '\n';
-    pclose(list);
-    return lines;
-}
 
 }  // namespace
 
@@ -88,11 +80,11 @@ int main() {
 
     auto through_method = [&] {
         for (auto& package : packages) method->Install(*package, nullptr, nullptr);
-        bench::Require(CountInstalled(ours_db) == kPackages, "the method's installs");
+        bench::Require(bench::CountInstalledRpms(ours_db) == kPackages, "the method's installs");
         for (auto& package : packages) method->Remove(*package);
     };
     through_method();  // also records the command lines
-    bench::Require(CountInstalled(ours_db) == 0, "the method's removals");
+    bench::Require(bench::CountInstalledRpms(ours_db) == 0, "the method's removals");
     Engine::detail::SetCommandObserverForTesting(nullptr);
     bench::Require(commands.size() == 2 * kPackages, "the recorded command lines");
 

@@ -53,6 +53,8 @@ public:
     void ExcludePackagesOf(const InstallTransaction& other);
     // Forgets the custom files; nothing on disk is touched.
     void ClearCustomFiles() { custom_files_.clear(); }
+    // Forgets the registry entries once they are applied, so that the record does not list them.
+    void DropRegistryEntries() { DestroyRegistryEntries(registry_entries_); }
 
     // The sizes of all packages, a package listed twice counted twice.
     uint64_t GetTotalSize() const;

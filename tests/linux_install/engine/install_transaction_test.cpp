@@ -13,6 +13,7 @@
 #include "linux_install/engine/package.h"
 #include "linux_install/engine/package_manager.h"
 #include "linux_install/engine/package_set.h"
+#include "tests/linux_install/engine/scripted_method.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/driver_services_fake.h"
 #include "tests/support/log_capture.h"
@@ -69,20 +70,7 @@ class InstallTransactionTest : public ::testing::Test {
 protected:
     // The pool: "name:dep,dep" per package.
     void Pool(const std::vector<std::string>& packages) {
-        std::string xml = "<install-transaction>";
-        for (const std::string& text : packages) {
-            const size_t colon = text.find(':');
-            xml += "<package name=\"" + text.substr(0, colon) + "\" version=\"1\">";
-            size_t start = colon == std::string::npos ? text.size() : colon + 1;
-            while (start < text.size()) {
-                size_t end = text.find(',', start);
-                if (end == std::string::npos) end = text.size();
-                xml += "<dependency name=\"" + text.substr(start, end - start) + "\"/>";
-                start = end + 1;
-            }
-            xml += "</package>";
-        }
-        manager_->LoadDescriptions(*ParseXml(xml + "</install-transaction>"));
+        test_support::LoadPool(*manager_, packages);
     }
 
     // A transaction of the pool's packages of these names, in this order.
