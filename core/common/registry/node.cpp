@@ -42,9 +42,15 @@ std::shared_ptr<Node> Node::GetChild(const std::u16string& id) const {
 
 void Node::AddChild(const std::u16string& id, const std::shared_ptr<Node>& child) {
     // A removed child stands for no entry: an entry created again under its id replaces it.
-    const std::shared_ptr<Node> live = GetChild(id);
+    // One look-up serves both the check and the insertion.
+    const auto found = children_.lower_bound(id);
+    if (found == children_.end() || found->first != id) {
+        children_.emplace_hint(found, id, child);
+        return;
+    }
+    const std::shared_ptr<Node> live = found->second.lock();
     if (live != nullptr && live->item_ != nullptr) SafeAssert("!GetChild(id)", kSource, 45);
-    children_[id] = child;
+    found->second = child;
 }
 
 std::vector<std::shared_ptr<Node>> Node::GetLiveChildren() const {

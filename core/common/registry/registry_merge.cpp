@@ -22,6 +22,12 @@ const std::string& TypeAttribute() {
     return type;
 }
 
+const std::string& ElementKind(bool is_key) {
+    static const std::string key = kRegistryKeyElement;
+    static const std::string value = kRegistryValueElement;
+    return is_key ? key : value;
+}
+
 struct Entry {
     std::u16string_view name;
     int document;  // 0 loaded, 1 in memory, 2 on disk
@@ -30,7 +36,7 @@ struct Entry {
 
 void Collect(std::vector<Entry>& entries, const XmlTag* element, int document, bool is_key) {
     if (element == nullptr) return;
-    const std::string kind = is_key ? kRegistryKeyElement : kRegistryValueElement;
+    const std::string& kind = ElementKind(is_key);
     for (XmlTag* child : element->Children) {
         if (child == nullptr || child->Name != kind) continue;
         const auto name = child->Attributes.find(NameAttribute());
@@ -66,13 +72,19 @@ void Release(XmlTag* parent, const XmlTag& result) {
 MergeItems CollectMergeItems(const XmlTag* original, XmlTag* current, XmlTag* on_disk,
                              bool is_key) {
     std::vector<Entry> entries;
+    entries.reserve((original == nullptr ? 0 : original->Children.size()) +
+                    (current == nullptr ? 0 : current->Children.size()) +
+                    (on_disk == nullptr ? 0 : on_disk->Children.size()));
     Collect(entries, original, 0, is_key);
     Collect(entries, current, 1, is_key);
     Collect(entries, on_disk, 2, is_key);
-    // Stable: within one name the documents keep their order, and each document its own.
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    // Stable: within one name the documents keep their order, and each document its own. A
+    // document saved before is in order already, and sorting it again would change nothing.
+    const auto by_name = [](const Entry& a, const Entry& b) { return a.name < b.name; };
+    if (!std::is_sorted(entries.begin(), entries.end(), by_name))
+        std::stable_sort(entries.begin(), entries.end(), by_name);
     MergeItems items;
+    items.reserve(entries.size());
     for (const Entry& entry : entries) {
         if (items.empty() || items.back().first != entry.name)
             items.emplace_back(entry.name, MergeItem{nullptr, nullptr, nullptr, is_key});
@@ -99,9 +111,11 @@ XmlTag* PickMergedItem(const MergeItem& item) {
     return item.NewData;
 }
 
-void MergeRegistryTrees(const XmlTag* original, XmlTag* current, XmlTag* on_disk,
-                        XmlTag& result) {
-    for (const auto& entry : CollectMergeItems(original, current, on_disk, false))
+void MergeRegistryTrees(const XmlTag* original, XmlTag* current, XmlTag* on_disk, XmlTag& result) {
+    const MergeItems values = CollectMergeItems(original, current, on_disk, false);
+    result.Children.reserve(result.Children.size() + values.size());
+    result.Text.reserve(result.Text.size() + values.size());
+    for (const auto& entry : values)
         if (XmlTag* kept = PickMergedItem(entry.second)) Adopt(result, *kept);
     for (const auto& [name, item] : CollectMergeItems(original, current, on_disk, true)) {
         if (PickMergedItem(item) == nullptr) continue;
