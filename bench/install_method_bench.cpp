@@ -45,21 +45,11 @@ private:
 }  // namespace
 
 int main() {
-    char top[] = "/tmp/install-method-bench-XXXXXX";
-    bench::Require(mkdtemp(top) != nullptr, "mkdtemp");
-    const std::string dir = top;
-    // Debian's rpm keeps a default database in the home directory: keep it away from the real one.
-    setenv("HOME", dir.c_str(), 1);
-    std::filesystem::create_directories(dir + "/rpms");
+    const std::string dir = bench::MakeRpmBenchFolder("install-method-bench");
 
     std::vector<std::unique_ptr<BenchPackage>> packages;
     for (int i = 0; i < kPackages; ++i) {
-        rpmbuild::RpmPackage rpm;
-        rpm.name = "vt-bench-" + std::to_string(i);
-        rpm.version = "1.0";
-        rpm.release = "1";
-        rpm.summary = "Benchmark package";
-        rpm.description = "A package of the install method benchmark.";
+        rpmbuild::RpmPackage rpm = bench::BenchRpm(i, "A package of the install method benchmark.");
         rpm.scriptlets = {{"post", "exit 0"}};
         packages.push_back(
             std::make_unique<BenchPackage>(rpmbuild::BuildRpm(rpm, dir, dir + "/rpms"), rpm.name));

@@ -29,23 +29,14 @@ constexpr int kPackages = 20;
 }  // namespace
 
 int main() {
-    char top[] = "/tmp/installer-bench-XXXXXX";
-    bench::Require(mkdtemp(top) != nullptr, "mkdtemp");
-    const std::string dir = top;
-    setenv("HOME", dir.c_str(), 1);
-    std::filesystem::create_directories(dir + "/rpms");
+    const std::string dir = bench::MakeRpmBenchFolder("installer-bench");
     std::filesystem::create_directories(dir + "/tmp");
     test_support::FakeDriverScope driver;
 
     // vt-bench-0 is the feature; each package needs the next one.
     std::vector<test_support::ZipMember> members;
     for (int i = 0; i < kPackages; ++i) {
-        rpmbuild::RpmPackage rpm;
-        rpm.name = "vt-bench-" + std::to_string(i);
-        rpm.version = "1.0";
-        rpm.release = "1";
-        rpm.summary = "Benchmark package";
-        rpm.description = "A package of the installer benchmark.";
+        rpmbuild::RpmPackage rpm = bench::BenchRpm(i, "A package of the installer benchmark.");
         if (i + 1 < kPackages) rpm.requirements = {"vt-bench-" + std::to_string(i + 1)};
         std::ifstream file(rpmbuild::BuildRpm(rpm, dir, dir + "/rpms"), std::ios::binary);
         members.emplace_back(rpmbuild::RpmFileName(rpm),
