@@ -2,7 +2,6 @@
 #include <cstdarg>
 #include <string>
 
-#include "linux_install/driver/services/run_failure.h"
 #include "linux_install/driver/text_ui.h"
 #include "linux_install/driver/text_ui_labels.h"
 #include "linux_install/engine/console_message.h"

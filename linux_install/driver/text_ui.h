@@ -11,6 +11,7 @@
 #include <string>
 
 #include "linux_install/driver/registration_services.h"
+#include "linux_install/driver/services/run_failure.h"
 
 // --- Building blocks (text UI only) -----------------------------------------------------------
 
