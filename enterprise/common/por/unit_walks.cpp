@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "enterprise/common/por/item_resolver.h"
 #include "enterprise/common/por/unit_equality.h"
 
 namespace Por::Util {
@@ -65,23 +66,10 @@ private:
     UnitTraitsWalker& walker_;
 };
 
-// Keeps the element offered for one index.
-class ElementResolver : public UnitProcessor {
-public:
-    bool Process(const View::Unit& unit) override {
-        found_ = &unit;
-        return true;
-    }
-    const View::Unit* Found() const { return found_; }
-
-private:
-    const View::Unit* found_ = nullptr;
-};
-
 const View::Unit* GetElement(const View::ArrayValue& array, uint64_t index) {
-    ElementResolver resolver;
+    Por::Detail::ItemResolver<const View::Unit> resolver;
     array.ProcessElement(index, resolver);
-    return resolver.Found();
+    return resolver.GetItem();
 }
 
 // Offers the elements from `from` to the end of `array` to `report` until it stops.
