@@ -54,7 +54,7 @@ LIBRARIES = {
         ["core", "textfmt", "registry", "engine"],
     ),
     "driver": (
-        ["linux_install/driver"],
+        ["linux_install/driver", "enterprise/tools/upgrade/client"],
         ["core", "textfmt", "registry", "por", "engine", "registration", "driver_services"],
     ),
     # The driver's services that need nothing else of the driver; the engine's and the
