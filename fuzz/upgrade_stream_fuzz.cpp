@@ -54,7 +54,8 @@ private:
     static std::u16string Narrow(const std::string& text) {
         return std::u16string(text.begin(), text.end());
     }
-    void Add(const std::string& kind, const ActionRecord& action, const std::u16string& text = u"") {
+    void Add(const std::string& kind, const ActionRecord& action,
+             const std::u16string& text = u"") {
         lines.push_back(Narrow(kind + " " + action.action + "/" + action.workflow + " ") + text);
     }
     void Add(const std::string& kind, const ActionRecord& action, const Common::Error& error) {

@@ -35,8 +35,8 @@ Common::Error RunTool(const char* workflow, ProgressWindow* window) {
 Common::Error RunUpgradeTool(const char* workflow) {
     InstallerLog::Info("Executing upgrade tool");
     // Closed last: the tool and its reports are gone before the window is.
-    const std::unique_ptr<ProgressWindow, WindowCloser> window(CreateProgressWindow(
-        ConsoleMessage(kUpgradingTitle), ConsoleMessage(kUpgradingServices)));
+    const std::unique_ptr<ProgressWindow, WindowCloser> window(
+        CreateProgressWindow(ConsoleMessage(kUpgradingTitle), ConsoleMessage(kUpgradingServices)));
     const Common::Error result = RunTool(workflow, window.get());
     // At error level, so that the outcome is logged at every log level.
     if (!result.Failed()) {

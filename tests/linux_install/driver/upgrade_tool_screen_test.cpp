@@ -29,8 +29,7 @@ std::string Progress(uint32_t current, uint32_t total) {
 
 // A message whose details line tells the test that everything before it was handled.
 std::string Mark(const std::string& details) {
-    return "{\"CtrlType\":2,\"Action\":\"a\",\"Workflow\":\"zvs\",\"Details\":\"" + details +
-           "\"}";
+    return "{\"CtrlType\":2,\"Action\":\"a\",\"Workflow\":\"zvs\",\"Details\":\"" + details + "\"}";
 }
 
 bool Shows(const std::string& screen, const std::string& text) {
@@ -106,7 +105,7 @@ TEST_F(UpgradeToolScreenTest, ProgressMovesTheWindowOnlyForward) {
     const std::unique_ptr<TmuxPane> pane = Start(0);
     EXPECT_TRUE(pane->WaitForText(" 50%")) << pane->Screen();
     const std::string first = pane->Screen();
-    EXPECT_TRUE(Shows(first, "Upgrading")) << first;
+    EXPECT_TRUE(Shows(first, "\u2524 Upgrading \u251c")) << first;  // the title
     EXPECT_TRUE(Shows(first, kWindowText)) << first;
 
     Go("lower");

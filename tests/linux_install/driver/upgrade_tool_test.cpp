@@ -102,12 +102,11 @@ TEST_F(UpgradeToolRunnerTest, EachReportIsLoggedAtItsLevel) {
     const Common::Error out_of_interest = ToolError(0x40004, u"Disk is full.");
     const Common::Error issue = ToolError(0x40014, u"Access denied.");
     UpgradeToolStandIn& tool = Tool();
-    tool.Out(Action(5, "") + Action(6, WithPayload(skipped)) +
-             Action(7, R"(,"Details":"in interest")") +
-             Action(8, R"(,"CompletionStatus":2)" + WithPayload(out_of_interest)) +
-             Action(3, R"(,"ProgressCurrent":5,"ProgressTotal":10)") +
-             Action(2, R"(,"Details":"message \u0416")") + Action(4, WithPayload(issue)) +
-             kSuccess);
+    tool.Out(
+        Action(5, "") + Action(6, WithPayload(skipped)) + Action(7, R"(,"Details":"in interest")") +
+        Action(8, R"(,"CompletionStatus":2)" + WithPayload(out_of_interest)) +
+        Action(3, R"(,"ProgressCurrent":5,"ProgressTotal":10)") +
+        Action(2, R"(,"Details":"message \u0416")") + Action(4, WithPayload(issue)) + kSuccess);
     Register(tool, 0);
 
     Log expected = {{InstallerLog::kInfo, "Executing upgrade tool"},
@@ -145,9 +144,8 @@ TEST_F(UpgradeToolRunnerTest, EveryFailureIsLoggedAndReturned) {
     };
     const Case kCases[] = {
         {"not registered", [] {}, 0x28C0006, Case::kNone},
-        {"not a program",
-         [&] { EXPECT_TRUE(test_support::RegisterUpgradeTool(not_a_program)); }, 0x25D0002,
-         Case::kNone},
+        {"not a program", [&] { EXPECT_TRUE(test_support::RegisterUpgradeTool(not_a_program)); },
+         0x25D0002, Case::kNone},
         {"exit 3 after success",
          [this] {
              UpgradeToolStandIn& tool = Tool();

@@ -37,7 +37,8 @@ std::vector<std::u16string> ToolArguments(const std::u16string& path,
         arguments.push_back(u"--stage=" + Common::U16StringFromUtf8(parameters.stage.c_str()));
     if (parameters.logging_gate != 0) {
         char gate[24];
-        snprintf(gate, sizeof gate, "%llu", static_cast<unsigned long long>(parameters.logging_gate));
+        snprintf(gate, sizeof gate, "%llu",
+                 static_cast<unsigned long long>(parameters.logging_gate));
         arguments.push_back(u"--logging-gate=" + Common::U16StringFromUtf8(gate));
     }
     return arguments;
@@ -50,8 +51,8 @@ std::vector<std::u16string> ToolArguments(const std::u16string& path,
 class UprageControlImpl : public UprageToolControl, private IpcCompletionTrap {
 public:
     explicit UprageControlImpl(std::shared_ptr<IpcControl> ipc)
-        : completion_(MakeUpgradeError(
-              kErrorUnknownStatus, COMMON_ERROR_SITE(kApiSource, "UprageControlImpl", 61))),
+        : completion_(MakeUpgradeError(kErrorUnknownStatus,
+                                       COMMON_ERROR_SITE(kApiSource, "UprageControlImpl", 61))),
           bridge_(std::move(ipc), this),
           stream_(std::make_shared<JsonStream>(&bridge_)),
           standard_error_(CreateMemoryFile()) {}

@@ -29,8 +29,7 @@ const char16_t* TextOf(uint32_t code) {
     return nullptr;
 }
 
-constexpr Common::ErrorParameter kExitDetailsParameters[] = {{"ExitCode", false},
-                                                             {"Stderr", true}};
+constexpr Common::ErrorParameter kExitDetailsParameters[] = {{"ExitCode", false}, {"Stderr", true}};
 constexpr Common::ErrorParameterKind kExitDetailsKind = {kExitDetailsParameters, 2,
                                                          "ExitCode,Stderr,$module"};
 
@@ -53,9 +52,9 @@ Common::Error MakeExitDetails(int64_t exit_code, const std::u16string& standard_
                               const Common::ErrorSite& site) noexcept {
     char code_text[24];
     snprintf(code_text, sizeof code_text, "%lli", static_cast<long long>(exit_code));
-    return Common::MakeParameterError<kExitDetailsKind>(
-        kErrorAtExitDetails, TextOf(kErrorAtExitDetails), {code_text, standard_error.c_str()},
-        site);
+    return Common::MakeParameterError<kExitDetailsKind>(kErrorAtExitDetails,
+                                                        TextOf(kErrorAtExitDetails),
+                                                        {code_text, standard_error.c_str()}, site);
 }
 
 Common::Error AppendCause(const Common::Error& a, const Common::Error& b) noexcept {

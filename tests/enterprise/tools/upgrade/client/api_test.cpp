@@ -200,17 +200,19 @@ TEST_F(UpgradeToolClientTest, AToolThatCannotBeFoundOrStartedIsThrown) {
     };
     const Case kCases[] = {
         {"no key", [] {}, "28C0006>BE0081"},
-        {"no value", [] {
+        {"no value",
+         [] {
              ASSERT_FALSE(Common::RegistrySetValue(Common::HKEY_LOCAL_MACHINE,
                                                    u"Software\\Veltran\\UpgradeTool", u"other",
                                                    std::u16string(u"/bin/true"))
                               .Failed());
          },
          "28C0006>BE0082"},
-        {"a number", [] {
+        {"a number",
+         [] {
              ASSERT_FALSE(Common::RegistrySetValue(Common::HKEY_LOCAL_MACHINE,
-                                                   u"Software\\Veltran\\UpgradeTool",
-                                                   u"executable", uint32_t{1})
+                                                   u"Software\\Veltran\\UpgradeTool", u"executable",
+                                                   uint32_t{1})
                               .Failed());
          },
          "28C0006>BE0083"},

@@ -51,8 +51,8 @@ Dispatched Dispatch(const std::string& json) {
 
 // {"CtrlType":<type>,"Action":"a","Workflow":"w"<rest>}
 std::string Action(int type, const std::string& rest = "") {
-    return "{\"CtrlType\":" + std::to_string(type) + ",\"Action\":\"a\",\"Workflow\":\"w\"" +
-           rest + "}";
+    return "{\"CtrlType\":" + std::to_string(type) + ",\"Action\":\"a\",\"Workflow\":\"w\"" + rest +
+           "}";
 }
 
 TEST(UpgradeIpcBridgeTest, EachKindReportsWithItsRequiredFields) {
@@ -139,7 +139,8 @@ TEST(UpgradeIpcBridgeTest, APayloadArrivesWholeOnlyInPaddedStandardBase64) {
         {"with text after the padding", payload + "QQ==", false},
     };
     for (const Case& c : kCases) {
-        const Dispatched dispatched = Dispatch(Action(4, ",\"ErrorPayload\":\"" + c.payload + "\""));
+        const Dispatched dispatched =
+            Dispatch(Action(4, ",\"ErrorPayload\":\"" + c.payload + "\""));
         ASSERT_EQ(dispatched.errors.size(), c.arrives ? 1u : 0u) << c.name;
         if (c.arrives) {
             EXPECT_EQ(Common::GetErrorText(dispatched.errors[0]), Common::GetErrorText(chain))
