@@ -10,6 +10,7 @@
 
 #include "core/common/error_text.h"
 #include "enterprise/common/strings/utf8.h"
+#include "linux_install/engine/console_text.h"
 #include "linux_install/engine/installer_log.h"
 #include "tests/core/common/registry/registry_test_root.h"
 #include "tests/support/driver_services_fake.h"
@@ -71,7 +72,11 @@ struct Outcome {
 
 class UpgradeToolRunnerTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(test_support::UseUpgradeToolResources()); }
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(test_support::UseUpgradeToolResources());
+        // As the installer does before any step: its first use logs a line of its own.
+        static_cast<void>(InitTextConverter());
+    }
 
     UpgradeToolStandIn& Tool() {
         tools_.push_back(std::make_unique<UpgradeToolStandIn>(
