@@ -32,7 +32,8 @@ int Compare(const WrapperCommand& a, const WrapperCommand& b) {
     const auto a_id = static_cast<uint32_t>(a.GetTaskId());
     const auto b_id = static_cast<uint32_t>(b.GetTaskId());
     if (a_id != b_id) return a_id < b_id ? -1 : 1;
-    if (a.GetModeNumber() != b.GetModeNumber()) return a.GetModeNumber() < b.GetModeNumber() ? -1 : 1;
+    if (a.GetModeNumber() != b.GetModeNumber())
+        return a.GetModeNumber() < b.GetModeNumber() ? -1 : 1;
     return 0;
 }
 

@@ -19,7 +19,8 @@ std::string& DataRoot() {
 }
 
 std::u16string SubdirPath(SchedulerDir dir, uint32_t uid, uint32_t task_id) {
-    const std::u16string user = u"tasks/user" + Common::U16StringFromUtf8(UnsignedText(uid).c_str());
+    const std::u16string user =
+        u"tasks/user" + Common::U16StringFromUtf8(UnsignedText(uid).c_str());
     switch (dir) {
         case SchedulerDir::kTasks:
             return u"tasks";
@@ -62,8 +63,9 @@ std::unique_ptr<rio_dir> OpenSchedulerDataDir() {
     std::unique_ptr<rio_dir> current(OpenCurrentDir());
     if (current == nullptr) return nullptr;
     std::unique_ptr<rio_dir> root(
-        DataRoot().empty() ? current->OpenSpecialDir(kSpecialDirVarLib)
-                           : current->OpenDir(Common::U16StringFromUtf8(DataRoot().c_str()).c_str()));
+        DataRoot().empty()
+            ? current->OpenSpecialDir(kSpecialDirVarLib)
+            : current->OpenDir(Common::U16StringFromUtf8(DataRoot().c_str()).c_str()));
     if (root == nullptr) return nullptr;
     return std::unique_ptr<rio_dir>(root->OpenDir(kDataPath));
 }

@@ -37,8 +37,7 @@ void InitSchedulerInterface(const std::string& log_name) {
 bool isRoot() {
     const InterfaceState& state = State();
     if (!state.initialised) {
-        SchedulerLog(kSchedulerChange, kSchedulerLogMask, 0, "%s:%s:INIT_FAILED", "Intf",
-                     "isRoot");
+        SchedulerLog(kSchedulerChange, kSchedulerLogMask, 0, "%s:%s:INIT_FAILED", "Intf", "isRoot");
         return true;
     }
     SchedulerLog(kSchedulerTrace, kSchedulerLogMask, 0, "%s:%s:Start.", "Intf", "isRoot");

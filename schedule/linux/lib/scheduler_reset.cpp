@@ -1,5 +1,6 @@
-#include "schedule/linux/lib/scheduler_detail.h"
 #include "schedule/linux/lib/scheduler_reset.h"
+
+#include "schedule/linux/lib/scheduler_detail.h"
 
 namespace SchedulerDetail {
 

@@ -89,8 +89,7 @@ void LoadSchedulerSettings() {
             for (; values->IsValid(); values->Next()) {
                 std::unique_ptr<Common::RegValue> value = values->Open();
                 std::u16string name, text;
-                if (value != nullptr && !value->GetName(name).Failed() &&
-                    ReadString(*value, text))
+                if (value != nullptr && !value->GetName(name).Failed() && ReadString(*value, text))
                     settings.substitutions.emplace(name, text);
             }
         }
@@ -98,7 +97,8 @@ void LoadSchedulerSettings() {
     std::unique_ptr<Common::RegKey> key;
     if (!root->OpenSubkey(kSettingsKey, key).Failed()) {
         std::u16string text;
-        if (ReadString(*key, u"UnixGroup", text)) settings.unix_group = Common::MakeUtf8String(text.c_str());
+        if (ReadString(*key, u"UnixGroup", text))
+            settings.unix_group = Common::MakeUtf8String(text.c_str());
         if (ReadString(*key, u"LogFlags", text)) settings.log_flags = DecimalText(text);
         if (ReadString(*key, u"LogLevel", text)) settings.log_level = DecimalText(text);
         if (ReadString(*key, u"UseSelectInsteadOfPoll", text))

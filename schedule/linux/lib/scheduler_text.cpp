@@ -6,13 +6,13 @@ namespace {
 
 // Bit 0x1 first.
 constexpr const char* kFlagNames[32] = {
-    "ENABLED",   "AUTODELETE",    "ONCE",       "EXECUTED",       "TIME",
-    "LOGON",     "RESERVED1",     "OR_LATER",   "STARTUP",        "SHUTDOWN",
-    "ACCOUNT",   "HIDDEN",        "RESERVED2",  "WAIT_SHUTDOWN",  "TEMPORARY",
-    "TOKEN",     "RESERVED3",     "RESERVED4",  "RESERVED5",      "RESERVED6",
-    "RESERVED7", "RESERVED8",     "NO_WAIT_LOGOFF", "RESERVED9",  "USE_SHOW_WINDOW",
-    "DELAY_OR_LOGON", "REBOOT",   "ONCE_DAY_RUN", "DEFAULT_PROFILE", "NO_ROAM_PROFILE",
-    "JOIN_EXEC_APP", "LOCAL_SYSTEM"};
+    "ENABLED",        "AUTODELETE",  "ONCE",           "EXECUTED",        "TIME",
+    "LOGON",          "RESERVED1",   "OR_LATER",       "STARTUP",         "SHUTDOWN",
+    "ACCOUNT",        "HIDDEN",      "RESERVED2",      "WAIT_SHUTDOWN",   "TEMPORARY",
+    "TOKEN",          "RESERVED3",   "RESERVED4",      "RESERVED5",       "RESERVED6",
+    "RESERVED7",      "RESERVED8",   "NO_WAIT_LOGOFF", "RESERVED9",       "USE_SHOW_WINDOW",
+    "DELAY_OR_LOGON", "REBOOT",      "ONCE_DAY_RUN",   "DEFAULT_PROFILE", "NO_ROAM_PROFILE",
+    "JOIN_EXEC_APP",  "LOCAL_SYSTEM"};
 
 }  // namespace
 

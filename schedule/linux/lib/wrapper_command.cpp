@@ -13,8 +13,8 @@ constexpr char kPart[] = "PShed";
 constexpr char kDefaultWrapperPath[] = "/usr/lib/Veltran/Schedule/schedwrapper";
 
 constexpr const char* kModeWords[kModeCount] = {
-    "cron",  "run",           "logon",        "logout",  "startup", "shutdown", "update",
-    "delay", "retry",         "unload_plists", "load_plists", "convert", "postpone"};
+    "cron",  "run",   "logon",         "logout",      "startup", "shutdown", "update",
+    "delay", "retry", "unload_plists", "load_plists", "convert", "postpone"};
 
 std::string& WrapperPath() {
     static std::string path;
@@ -85,8 +85,8 @@ std::string ModeToString(uint32_t mode) {
 
 WrapperCommand::WrapperCommand(int32_t task_id, uint32_t mode, const std::string& session)
     : task_id_(task_id), mode_(mode), session_(session), valid_(mode < kModeCount) {
-    SchedulerLog(kSchedulerTrace, kSchedulerLogMask, static_cast<uint32_t>(task_id),
-                 "%s:%s:Start.", kPart, "WrapperCommand");
+    SchedulerLog(kSchedulerTrace, kSchedulerLogMask, static_cast<uint32_t>(task_id), "%s:%s:Start.",
+                 kPart, "WrapperCommand");
 }
 
 WrapperCommand::WrapperCommand(const std::string& line) {
@@ -107,8 +107,7 @@ WrapperCommand::WrapperCommand(const std::string& line) {
     task_id_ = static_cast<int32_t>(task_id);
     session_ = ObtainParameter(line, 's');
     valid_ = StringModeToInteger(word, mode_);
-    SchedulerLog(kSchedulerTrace, kSchedulerLogMask, task_id, "%s:%s:OK.", kPart,
-                 "WrapperCommand");
+    SchedulerLog(kSchedulerTrace, kSchedulerLogMask, task_id, "%s:%s:OK.", kPart, "WrapperCommand");
 }
 
 std::string WrapperCommand::GetMode() const {

@@ -23,10 +23,15 @@ TEST(CrontabImageTest, SplitsAtTheMarkersAndWritesBackWithOrWithoutTheSection) {
         std::string without, with;  // written without and with the section
     };
     const Case kCases[] = {
-        {"no markers", "A\nB\n", {"A\n", "B\n"}, {}, {}, false, "A\nB\n",
-         "A\nB\n" + kStart + kEnd},
-        {"five lines", "A\n" + kStart + x + y + kEnd + "B\n", {"A\n"}, {x, y}, {"B\n"}, true,
-         "A\nB\n", "A\n" + kStart + x + y + kEnd + "B\n"},
+        {"no markers", "A\nB\n", {"A\n", "B\n"}, {}, {}, false, "A\nB\n", "A\nB\n" + kStart + kEnd},
+        {"five lines",
+         "A\n" + kStart + x + y + kEnd + "B\n",
+         {"A\n"},
+         {x, y},
+         {"B\n"},
+         true,
+         "A\nB\n",
+         "A\n" + kStart + x + y + kEnd + "B\n"},
         {"markers only", kStart + kEnd, {}, {}, {}, true, "", kStart + kEnd},
         {"not markers: a blank, no newline, CR LF",
          "# Start of Veltran scheduler section. Please don't edit it manually. \n" +
@@ -35,25 +40,61 @@ TEST(CrontabImageTest, SplitsAtTheMarkersAndWritesBackWithOrWithoutTheSection) {
          {"# Start of Veltran scheduler section. Please don't edit it manually. \n",
           "# End of Veltran scheduler section.\r\n",
           "# Start of Veltran scheduler section. Please don't edit it manually."},
-         {}, {}, false,
+         {},
+         {},
+         false,
          "# Start of Veltran scheduler section. Please don't edit it manually. \n" +
              std::string("# End of Veltran scheduler section.\r\n") +
              "# Start of Veltran scheduler section. Please don't edit it manually.\n",
          ""},
-        {"a second start marker after the section", kStart + x + kEnd + kStart + "B\n", {}, {x},
-         {kStart, "B\n"}, true, kStart + "B\n", kStart + x + kEnd + kStart + "B\n"},
-        {"an end marker before the start", kEnd + kStart + x + kEnd, {kEnd}, {x}, {}, true, kEnd,
+        {"a second start marker after the section",
+         kStart + x + kEnd + kStart + "B\n",
+         {},
+         {x},
+         {kStart, "B\n"},
+         true,
+         kStart + "B\n",
+         kStart + x + kEnd + kStart + "B\n"},
+        {"an end marker before the start",
+         kEnd + kStart + x + kEnd,
+         {kEnd},
+         {x},
+         {},
+         true,
+         kEnd,
          kEnd + kStart + x + kEnd},
         {"unterminated: the wrapper lines, then the user's jobs",
-         "A\n" + kStart + x + y + "0 2 * * * job\n" + x + "0 3 * * * job\n", {"A\n"}, {x, y},
-         {"0 2 * * * job\n", x, "0 3 * * * job\n"}, true, "A\n0 2 * * * job\n" + x + "0 3 * * * job\n",
+         "A\n" + kStart + x + y + "0 2 * * * job\n" + x + "0 3 * * * job\n",
+         {"A\n"},
+         {x, y},
+         {"0 2 * * * job\n", x, "0 3 * * * job\n"},
+         true,
+         "A\n0 2 * * * job\n" + x + "0 3 * * * job\n",
          ""},
-        {"unterminated and empty", "A\n" + kStart + "# comment\n", {"A\n"}, {}, {"# comment\n"},
-         true, "A\n# comment\n", "A\n" + kStart + kEnd + "# comment\n"},
-        {"last line without a newline", "A\nB", {"A\n", "B"}, {}, {}, false, "A\nB\n",
+        {"unterminated and empty",
+         "A\n" + kStart + "# comment\n",
+         {"A\n"},
+         {},
+         {"# comment\n"},
+         true,
+         "A\n# comment\n",
+         "A\n" + kStart + kEnd + "# comment\n"},
+        {"last line without a newline",
+         "A\nB",
+         {"A\n", "B"},
+         {},
+         {},
+         false,
+         "A\nB\n",
          "A\nB\n" + kStart + kEnd},
-        {"CR LF lines", "A\r\n" + kStart + x + kEnd + "B\r\n", {"A\r\n"}, {x}, {"B\r\n"}, true,
-         "A\r\nB\r\n", "A\r\n" + kStart + x + kEnd + "B\r\n"},
+        {"CR LF lines",
+         "A\r\n" + kStart + x + kEnd + "B\r\n",
+         {"A\r\n"},
+         {x},
+         {"B\r\n"},
+         true,
+         "A\r\nB\r\n",
+         "A\r\n" + kStart + x + kEnd + "B\r\n"},
         {"empty", "", {}, {}, {}, false, "", kStart + kEnd},
     };
     for (const Case& c : kCases) {
@@ -84,11 +125,14 @@ TEST(CrontabImageTest, DropsOnlyTheHeaderAtTheTop) {
         {"a header of three lines", header + installed + version + "A\n", {"A\n"}},
         {"the mark's line alone", header + "A\nB\n", {"A\n", "B\n"}},
         {"the third line alone", header + "A\n" + version + "B\n", {"A\n", "B\n"}},
-        {"the mark inside a job and the two jobs after it", "A\n" + job + "B\nC\n",
+        {"the mark inside a job and the two jobs after it",
+         "A\n" + job + "B\nC\n",
          {"A\n", job, "B\n", "C\n"}},
-        {"the mark at the top of a later line", "A\n" + header + installed,
+        {"the mark at the top of a later line",
+         "A\n" + header + installed,
          {"A\n", header, installed}},
-        {"the mark not at the start of the first line", " " + header + installed,
+        {"the mark not at the start of the first line",
+         " " + header + installed,
          {" " + header, installed}},
     };
     for (const Case& c : kCases) {
@@ -121,8 +165,8 @@ TEST(CrontabImageTest, KeepsLongLinesAsTheirPiecesAndFindsNoMarkerInsideThem) {
 
     // A section line longer than a piece is one line of the section.
     const std::string long_entry =
-        "0 1 * * * /usr/lib/Veltran/Schedule/schedwrapper -m cron -i 5 -s " + std::string(600, 's') +
-        "\n";
+        "0 1 * * * /usr/lib/Veltran/Schedule/schedwrapper -m cron -i 5 -s " +
+        std::string(600, 's') + "\n";
     image = ReadCrontabImage(kStart + long_entry + kEnd);
     EXPECT_EQ(image.section, Lines{long_entry});
     EXPECT_EQ(WriteCrontabImage(image, true), kStart + long_entry + kEnd);

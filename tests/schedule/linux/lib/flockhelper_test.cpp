@@ -1,12 +1,11 @@
 #include "schedule/linux/lib/flockhelper.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
@@ -125,8 +124,8 @@ TEST(FlockHelperTest, ReplacesWhatStandsInTheWayOnlyInsideTheDataFolder) {
          },
          0, S_IFREG},
         {"a folder at the path",
-         [](const SchedulerEnv&, const std::string& path) { ::mkdir(path.c_str(), 0700); },
-         EISDIR, S_IFDIR},
+         [](const SchedulerEnv&, const std::string& path) { ::mkdir(path.c_str(), 0700); }, EISDIR,
+         S_IFDIR},
         {"a file where the lockdata folder belongs",
          [](const SchedulerEnv& env, const std::string&) {
              ::rmdir((env.DataDir() + "/lockdata").c_str());

@@ -25,7 +25,8 @@ TEST(SchedulerClockTest, StampsTheLocalTimeOfTheClock) {
     EXPECT_EQ(stamp.Hour, 1);
     EXPECT_EQ(stamp.Day, 5);
     EXPECT_EQ(stamp.Month, 3);
-    EXPECT_EQ(stamp.Year, 2024);
+    const uint16_t year = stamp.Year;  // a packed field: no reference to it
+    EXPECT_EQ(year, 2024);
     EXPECT_EQ(stamp.Pad, 0);
     EXPECT_EQ(reinterpret_cast<const uint8_t*>(&stamp)[5], 2024 & 0xff);
     EXPECT_EQ(GetCurTime(nullptr), 87u);

@@ -1,8 +1,7 @@
 #include "schedule/linux/lib/scheduler_dirs.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "schedule/linux/lib/scheduler_detail.h"
 #include "tests/schedule/linux/lib/scheduler_env.h"

@@ -1,10 +1,9 @@
 #include "schedule/linux/lib/scheduler_log.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <regex>
 
@@ -67,7 +66,8 @@ TEST_F(SchedulerLogTest, WritesWhatLevelAndFlagsAllow) {
             }
         }
         if (!c.flags.empty()) env.SetSetting(u"LogFlags", c.flags);
-        EXPECT_EQ(WriteSchedulerLog(30, 1024, 0, "change"), c.written.find("change") == std::string::npos);
+        EXPECT_EQ(WriteSchedulerLog(30, 1024, 0, "change"),
+                  c.written.find("change") == std::string::npos);
         SchedulerLog(100, 1024, 0, "%s", "trace");
         SchedulerLog(10, 1088, 0, "mask %d", 64);
         std::string written;
@@ -124,12 +124,15 @@ TEST_F(SchedulerLogTest, WritesOneFileForEachProcess) {
 
 TEST_F(SchedulerLogTest, NamesFilesByTimeNameGuidAndSuffix) {
     const std::string guid = "[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}";
-    EXPECT_TRUE(std::regex_match(MakeLogFileName("", nullptr),
-                                 std::regex(R"(2024\.03\.05-06\.07\.08\.123-)" + guid + R"(\.log)")));
-    EXPECT_TRUE(std::regex_match(MakeLogFileName(nullptr, ".run"),
-                                 std::regex(R"(2024\.03\.05-06\.07\.08\.123-)" + guid + R"(\.run\.log)")));
-    EXPECT_TRUE(std::regex_match(MakeLogFileName("task 5", "-x"),
-                                 std::regex(R"(2024\.03\.05-06\.07\.08\.123-task 5-)" + guid + R"(-x\.log)")));
+    EXPECT_TRUE(
+        std::regex_match(MakeLogFileName("", nullptr),
+                         std::regex(R"(2024\.03\.05-06\.07\.08\.123-)" + guid + R"(\.log)")));
+    EXPECT_TRUE(
+        std::regex_match(MakeLogFileName(nullptr, ".run"),
+                         std::regex(R"(2024\.03\.05-06\.07\.08\.123-)" + guid + R"(\.run\.log)")));
+    EXPECT_TRUE(std::regex_match(
+        MakeLogFileName("task 5", "-x"),
+        std::regex(R"(2024\.03\.05-06\.07\.08\.123-task 5-)" + guid + R"(-x\.log)")));
     EXPECT_NE(MakeLogFileName("", nullptr), MakeLogFileName("", nullptr));
 }
 

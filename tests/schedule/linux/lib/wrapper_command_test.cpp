@@ -24,9 +24,9 @@ TEST(WrapperCommandTest, ParsesSectionLines) {
         {w + " -m run -i 4 -s abc\n", true, 4, 1, "abc\n"},  // the last value keeps the newline
         {w + " -m postpone -i 4294967295", true, -1, 12, ""},
         {w + " -m cron -i 12abc", true, 12, 0, ""},
-        {w + " -m cron -i  7", true, 7, 0, ""},            // blanks before the number, as atoi
+        {w + " -m cron -i  7", true, 7, 0, ""},  // blanks before the number, as atoi
         {w + " -m run -i 3 -m cron -s x\n", true, 3, 0, "x\n"},  // the last switch counts
-        {w + " -m run -i 3 -m cron\n", false, 3, 0, ""},  // "cron\n" is no mode word
+        {w + " -m run -i 3 -m cron\n", false, 3, 0, ""},         // "cron\n" is no mode word
         {w + " -m cron -i 0\n", false, 0, 0, ""},
         {w + " -m cron -i 4294967296\n", false, 0, 0, ""},  // past 32 bits
         {w + " -m cron -i -5\n", false, 0, 0, ""},
@@ -73,8 +73,8 @@ TEST(WrapperCommandTest, WritesItsCommand) {
 
 TEST(WrapperCommandTest, TranslatesModesBothWays) {
     scheduler_test::SchedulerEnv env;
-    const char* const kWords[] = {"cron",  "run",   "logon",         "logout",      "startup",
-                                  "shutdown", "update", "delay", "retry", "unload_plists",
+    const char* const kWords[] = {"cron",        "run",     "logon",   "logout", "startup",
+                                  "shutdown",    "update",  "delay",   "retry",  "unload_plists",
                                   "load_plists", "convert", "postpone"};
     for (uint32_t mode = 0; mode < 13; ++mode) {
         std::string word;
