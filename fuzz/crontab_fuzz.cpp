@@ -4,6 +4,7 @@
 // section without its end marker holds only valid wrapper commands. A parsed command that is
 // valid must read back from its own command text. The expansion must answer 0 or 15003.
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -104,8 +105,9 @@ void CheckSubstitute(const std::string& bytes) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The scheduler's log reads its settings: from an empty registry, not the machine's.
-    char dir[] = "/tmp/crontab-fuzz-XXXXXX";
+    static char dir[] = "/tmp/crontab-fuzz-XXXXXX";
     if (mkdtemp(dir) == nullptr) std::abort();
+    std::atexit([] { rmdir(dir); });
     const std::string path = dir;
     Common::Registry::detail::SetSystemDirectoryForTest(std::u16string(path.begin(), path.end()));
     return 0;
