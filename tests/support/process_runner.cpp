@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
+
+#include "core/linex/safe_close.h"
 
 extern char** environ;
 
@@ -41,15 +44,23 @@ void MakePipe(int fds[2]) {
 // collects its output and exit status.
 RunResult Spawn(const RunOptions& options, const std::function<int()>& child_main) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
-    MakePipe(in_pipe);
-    MakePipe(out_pipe);
-    MakePipe(err_pipe);
+    {
+        // The program's own close bypasses ThreadSanitizer's interceptor, so descriptor numbers
+        // reused by runs on other threads look like a race to it unless their creation is ordered.
+        static std::mutex creation;
+        const std::lock_guard<std::mutex> hold(creation);
+        MakePipe(in_pipe);
+        MakePipe(out_pipe);
+        MakePipe(err_pipe);
+    }
     int out_file = -1;
     if (!options.stdout_path.empty()) {
         out_file =
             ::open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (out_file < 0) throw std::runtime_error("cannot create " + options.stdout_path);
     }
+    // A child of a threaded test must not load libc itself to close a descriptor.
+    LinuxEx::EnsureCloseResolved();
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
