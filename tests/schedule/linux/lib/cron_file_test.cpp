@@ -15,6 +15,7 @@
 
 #include "schedule/linux/lib/scheduler_detail.h"
 #include "tests/schedule/linux/lib/scheduler_env.h"
+#include "tests/support/assert_capture.h"
 #include "tests/support/fake_programs.h"
 
 namespace {
@@ -154,6 +155,21 @@ TEST(CronFileTest, SendsBackEveryLineOutsideTheSectionAsItCame) {
     EXPECT_EQ(file.GetBeforeLines()[0].size(), 510u);
     EXPECT_EQ(file.GetBeforeLines()[1].size(), 510u);
     EXPECT_EQ(file.GetBeforeLines()[2].size(), 180u);
+}
+
+TEST(CronFileTest, PutsNoInvalidLineIntoTheSection) {
+    FakeCrontab crontab;
+    crontab.SetListing(kStart + WrapperLine(3) + kEnd);
+    test_support::AssertCapture asserts;
+    CronFile file("root");
+    for (const std::string& line :
+         {std::string("0 1 * * * rm -rf /\n"), WrapperLine(0), WrapperLine(4, "Cron")})
+        file.AddEntry(line);
+    EXPECT_EQ(file.GetSectionLines(), Lines{WrapperLine(3)});
+    EXPECT_FALSE(file.IsChanged());
+    EXPECT_EQ(asserts.Reports(),
+              Lines(3, test_support::AssertReport("newEntry.IsValid()",
+                                                  "schedule/linux/lib/cron_file", 214)));
 }
 
 TEST(CronFileTest, ReportsAFailedWriteAndKeepsTheChange) {
