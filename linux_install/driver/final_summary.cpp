@@ -78,6 +78,8 @@ void ShowSummaryWindow(const std::string& text) {
     newtGridWrappedWindow(grid, const_cast<char*>(ConsoleMessage(kMsgTitle)));
     newtGridAddComponentsToForm(grid, form, 1);
     newtGridFree(grid, 1);
+    // As in every dialog, Enter takes the button; Tab reaches the text to scroll it.
+    newtFormSetCurrent(form, exit);
     RunFormUntilButton(form, exit, nullptr);
     newtFormDestroy(form);
     newtPopWindow();
