@@ -213,6 +213,12 @@ const Screen kScreens[] = {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// newt's text boxes lose a buffer of their bidirectional-text conversion when they are drawn
+// again: LeakSanitizer would fail every screen that scrolls one.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libnewt.so\n"; }
+#endif
+
 int main(int argc, char** argv) {
     if (argc < 3) {
         fprintf(stderr, "usage: %s RESULT SCREEN [ARGUMENT...]\n", argv[0]);
