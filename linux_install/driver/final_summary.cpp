@@ -68,12 +68,11 @@ void ShowSummaryWindow(const std::string& text) {
     newtComponent box = CreateScrollableTextbox(text.c_str(), columns - 3, rows - 11,
                                                 columns * 60 / 80, rows * 18 / 24);
     newtComponent exit = nullptr;
-    newtGrid buttons = newtButtonBar(const_cast<char*>(ConsoleMessage(TextUiLabel::kExit)), &exit,
-                                     nullptr);
+    newtGrid buttons =
+        newtButtonBar(const_cast<char*>(ConsoleMessage(TextUiLabel::kExit)), &exit, nullptr);
     newtGrid grid = newtCreateGrid(1, 3);
     newtGridSetField(grid, 0, 0, NEWT_GRID_COMPONENT, box, 0, 0, 0, 0, Newt::kAnchorLeft, 0);
-    newtGridSetField(grid, 0, 2, NEWT_GRID_SUBGRID, buttons, 0, 1, 0, 0, 0,
-                     Newt::kGridFlagGrowX);
+    newtGridSetField(grid, 0, 2, NEWT_GRID_SUBGRID, buttons, 0, 1, 0, 0, 0, Newt::kGridFlagGrowX);
     newtComponent form = newtForm(nullptr, nullptr, 0);
     newtGridWrappedWindow(grid, const_cast<char*>(ConsoleMessage(kMsgTitle)));
     newtGridAddComponentsToForm(grid, form, 1);

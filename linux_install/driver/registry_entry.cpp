@@ -1,5 +1,7 @@
 // The registry entries of features: read from and written back to "reg-value" elements, and
 // written into the registry.
+#include "linux_install/driver/registry_entry.h"
+
 #include <cstdlib>
 #include <variant>
 
@@ -11,7 +13,6 @@
 #include "enterprise/common/strings/utf8.h"
 #include "linux_install/driver/engine_services.h"
 #include "linux_install/driver/format_message.h"
-#include "linux_install/driver/registry_entry.h"
 #include "linux_install/driver/special_dir_placeholders.h"
 
 namespace {
@@ -29,8 +30,8 @@ struct Field {
 
 // The children of "reg-value", in the order ToXml writes them.
 constexpr Field kFields[] = {
-    {"root", &RegistryEntry::root},   {"key", &RegistryEntry::key},
-    {"name", &RegistryEntry::name},   {"value", &RegistryEntry::value},
+    {"root", &RegistryEntry::root},           {"key", &RegistryEntry::key},
+    {"name", &RegistryEntry::name},           {"value", &RegistryEntry::value},
     {"overwrite", &RegistryEntry::overwrite}, {"type", &RegistryEntry::type},
 };
 
@@ -105,14 +106,16 @@ RegistryEntry::RegistryEntry(const Common::XmlTag& element) {
             if (child->Name == candidate.element) field = &candidate;
         }
         if (field == nullptr)
-            ThrowEntryError(u"Unknown tag name: {0}", Common::U16StringFromUtf8(child->Name.c_str()),
+            ThrowEntryError(u"Unknown tag name: {0}",
+                            Common::U16StringFromUtf8(child->Name.c_str()),
                             COMMON_ERROR_SITE(kSource, "RegistryEntry", 120));
         this->*field->member = child->Text.empty() ? std::u16string() : child->Text.front();
         if (field->member == &RegistryEntry::root && root != kLocalMachine && root != kCurrentUser)
             ThrowEntryError(u"Unknown root value: {0}", root,
                             COMMON_ERROR_SITE(kSource, "RegistryEntry", 124));
     }
-    if (root.empty() || key.empty()) Common::SafeAssert("!root.empty() && !key.empty()", kSource, 127);
+    if (root.empty() || key.empty())
+        Common::SafeAssert("!root.empty() && !key.empty()", kSource, 127);
 }
 
 void RegistryEntry::Apply() const {

@@ -48,9 +48,9 @@ std::string ResolveWebConsoleLink(const Installer& installer, uint32_t port) {
 
 void OpenWebConsoleLink() {
     const uid_t uid = GetSudoUid();
-    std::string command = uid != 0 ? "sudo -u '#" + std::to_string(uid) + "' '" +
-                                         GetWebConsoleLinkToolPath() + "'"
-                                   : GetWebConsoleLinkToolPath();
+    std::string command =
+        uid != 0 ? "sudo -u '#" + std::to_string(uid) + "' '" + GetWebConsoleLinkToolPath() + "'"
+                 : GetWebConsoleLinkToolPath();
     command += " >/dev/null 2>&1";
     NoteCommand(command);
     LinuxEx::StartProcess(command.c_str(), false, nullptr, nullptr, nullptr);

@@ -1,11 +1,12 @@
 // The final summary's console face: the text composed from the status word and what was
 // detected, printed with a line break.
+#include "linux_install/driver/final_summary.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "linux_install/driver/final_summary.h"
 #include "linux_install/driver/install_status.h"
 #include "tests/support/driver_services_fake.h"
 
@@ -52,8 +53,7 @@ TEST_F(FinalSummaryTest, SaysWhatWentWrong) {
     const Case kCases[] = {
         {"success", 0, false, false, kSuccess},
         {"success with a firewall", 0, true, false, kSuccess + "\n" + kFirewall},
-        {"success with both warnings", 0, true, true,
-         kSuccess + "\n" + kFirewall + "\n" + kR1soft},
+        {"success with both warnings", 0, true, true, kSuccess + "\n" + kFirewall + "\n" + kR1soft},
         {"storage service only", 0x40, false, false, kProblems + kHowto},
         {"agent down: no warnings", 0x1, true, true,
          kProblems + FailedService("veltran_agent") + kHowto},

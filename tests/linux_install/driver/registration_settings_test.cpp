@@ -1,5 +1,7 @@
 // The registration settings that the command line changes, against the real registry in a private
 // system directory, and the proxy record of the command line.
+#include "linux_install/driver/registration_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,7 +14,6 @@
 #include "enterprise/common/strings/utf8.h"
 #include "enterprise/zvs/zvs_helpers/http_proxy_settings.h"
 #include "linux_install/driver/options.h"
-#include "linux_install/driver/registration_settings.h"
 #include "tests/core/common/registry/registry_test_root.h"
 #include "tests/support/driver_services_fake.h"
 #include "tests/support/log_capture.h"

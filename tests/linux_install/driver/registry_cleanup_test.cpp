@@ -13,8 +13,8 @@
 #include "core/common/registry/registry_root.h"
 #include "enterprise/common/strings/utf8.h"
 #include "linux_install/driver/engine_services.h"
-#include "linux_install/driver/registry_cleanup_detail.h"
 #include "linux_install/driver/registration_services.h"
+#include "linux_install/driver/registry_cleanup_detail.h"
 #include "tests/core/common/registry/registry_test_root.h"
 #include "tests/support/driver_services_fake.h"
 #include "tests/support/temp_dir.h"
@@ -52,9 +52,9 @@ std::string RegValue(const std::string& root, const std::string& key, const std:
 }
 
 void Seed(const char16_t* key, const char16_t* name) {
-    ASSERT_FALSE(Common::RegistrySetValue(Common::HKEY_LOCAL_MACHINE, key, name,
-                                          std::u16string(u"seeded"))
-                     .Failed());
+    ASSERT_FALSE(
+        Common::RegistrySetValue(Common::HKEY_LOCAL_MACHINE, key, name, std::u16string(u"seeded"))
+            .Failed());
 }
 
 bool Exists(const char16_t* key, const char16_t* name) {
@@ -104,7 +104,9 @@ TEST_F(RegistryCleanupTest, DeletesWhatNoOtherProductDeclares) {
     const Case kCases[] = {
         {"no other product", {}, {false, false, false, true}},
         {"only this product's own directory", {Wide(product_.path())}, {false, false, false, true}},
-        {"one other product", {Wide(product_.path()), Wide(other_.path())}, {true, true, true, true}},
+        {"one other product",
+         {Wide(product_.path()), Wide(other_.path())},
+         {true, true, true, true}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -125,9 +127,10 @@ TEST_F(RegistryCleanupTest, PassesOverMissingKeysAndValues) {
 
 TEST_F(RegistryCleanupTest, AFailedDeletionStopsTheCleanup) {
     // Two top-level keys, two files: the second one's save cannot write its temporary file.
-    ASSERT_TRUE(UseDescription(Description(RegValue("LOCAL_MACHINE", "Software\\Veltran\\Alpha", "A") +
-                                           RegValue("LOCAL_MACHINE", "Software\\Veltran\\Beta", "B") +
-                                           RegValue("LOCAL_MACHINE", "Software\\Veltran\\Gamma", "C"))));
+    ASSERT_TRUE(
+        UseDescription(Description(RegValue("LOCAL_MACHINE", "Software\\Veltran\\Alpha", "A") +
+                                   RegValue("LOCAL_MACHINE", "Software\\Veltran\\Beta", "B") +
+                                   RegValue("LOCAL_MACHINE", "Software\\Veltran\\Gamma", "C"))));
     Seed(u"Software\\Veltran\\Alpha", u"A");
     Seed(u"Software\\Veltran\\Beta", u"B");
     Seed(u"Software\\Veltran\\Gamma", u"C");
@@ -178,15 +181,16 @@ TEST_F(RegistryCleanupTest, RefusesADescriptionItCannotUse) {
         std::string text;
     };
     const Case kCases[] = {
-        {"no description", "", "Registry cleanup internal error: Cannot open file install.xml in resources"},
-        {"not XML", "<msidb>", "Registry cleanup internal error: Cannot parse XML file install.xml in resources"},
+        {"no description", "",
+         "Registry cleanup internal error: Cannot open file install.xml in resources"},
+        {"not XML", "<msidb>",
+         "Registry cleanup internal error: Cannot parse XML file install.xml in resources"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(c.install_xml.empty()
-                        ? test_support::UseResourceArchive(test_support::BuildZip(
-                              {test_support::ZipMember("other.xml", "<x/>")}))
-                        : UseDescription(c.install_xml));
+        ASSERT_TRUE(c.install_xml.empty() ? test_support::UseResourceArchive(test_support::BuildZip(
+                                                {test_support::ZipMember("other.xml", "<x/>")}))
+                                          : UseDescription(c.install_xml));
         const Common::Error error = Create({});
         EXPECT_EQ(Common::MakeUtf8String(error.GetText().c_str()), c.text);
         EXPECT_EQ(cleanser_, nullptr);
@@ -222,8 +226,8 @@ TEST_F(RegistryCleanupTest, ComparesKeysAndNamesButNotRootsWithoutCase) {
     const test_support::XmlTree other = test_support::ParseXml(
         "<msidb><feature_def>" + RegValue("LOCAL_MACHINE", "SOFTWARE\\veltran\\KEY", "nAME") +
         "<reg-value><root>LOCAL_MACHINE</root><key>software\\veltran\\key</key></reg-value>"
-        "</feature_def>" + RegValue("CURRENT_USER", "Software\\Veltran\\Key", "Name") +
-        "</msidb>");
+        "</feature_def>" +
+        RegValue("CURRENT_USER", "Software\\Veltran\\Key", "Name") + "</msidb>");
     Driver::detail::CleanupList list;
     ASSERT_FALSE(
         Driver::detail::CollectRegistryEntriesForUninstall(*own, u"/own", false, list).Failed());

@@ -31,8 +31,8 @@ std::string Utf8(const std::u16string& text) { return Common::MakeUtf8String(tex
 
 // The entry of a "reg-value" element holding `children`.
 RegistryEntry EntryOf(const std::string& children) {
-    const test_support::XmlTree tree = test_support::ParseXml("<reg-value>" + children +
-                                                              "</reg-value>");
+    const test_support::XmlTree tree =
+        test_support::ParseXml("<reg-value>" + children + "</reg-value>");
     return RegistryEntry(*tree);
 }
 
@@ -83,16 +83,31 @@ TEST_F(RegistryEntryTest, AppliesEachRuleOfTheEntry) {
         {"number without digits", Entry(u"abc", u"number"), {}, false, uint32_t{0}},
         {"negative number", Entry(u"-1", u"number"), {}, false, uint32_t{0xFFFFFFFF}},
         {"blanks and a sign", Entry(u"  +7x", u"number"), {}, false, uint32_t{7}},
-        {"past the 64-bit range", Entry(u"99999999999999999999", u"number"), {}, false,
+        {"past the 64-bit range",
+         Entry(u"99999999999999999999", u"number"),
+         {},
+         false,
          uint32_t{0xFFFFFFFF}},
-        {"below the 64-bit range", Entry(u"-99999999999999999999", u"number"), {}, false,
+        {"below the 64-bit range",
+         Entry(u"-99999999999999999999", u"number"),
+         {},
+         false,
          uint32_t{0}},
-        {"the type in another case is a string", Entry(u"42", u"Number"), {}, false,
+        {"the type in another case is a string",
+         Entry(u"42", u"Number"),
+         {},
+         false,
          std::u16string(u"42")},
         {"a number replaces a string", Entry(u"5", u"number"), kString, false, uint32_t{5}},
-        {"placeholder registered", Entry(u"[CommonAppDataFolder]Veltran\\Data"), {}, true,
+        {"placeholder registered",
+         Entry(u"[CommonAppDataFolder]Veltran\\Data"),
+         {},
+         true,
          std::u16string(u"/var/lib/Veltran/Data")},
-        {"placeholder not registered", Entry(u"[CommonAppDataFolder]Veltran\\Data"), {}, false,
+        {"placeholder not registered",
+         Entry(u"[CommonAppDataFolder]Veltran\\Data"),
+         {},
+         false,
          std::u16string(u"[CommonAppDataFolder]Veltran\\Data")},
         {"backslash without placeholder", Entry(u"C:\\dir"), {}, true, std::u16string(u"C:\\dir")},
         {"unknown placeholder over itself", Entry(u"[Other]"), std::u16string(u"[Other]"), true,
@@ -106,8 +121,7 @@ TEST_F(RegistryEntryTest, AppliesEachRuleOfTheEntry) {
          uint32_t{7}},
         {"nothing to keep", Entry(u"new", u"string", u"0"), {}, false, std::u16string(u"new")},
         {"overwrite 1", Entry(u"new", u"string", u"1"), kString, false, std::u16string(u"new")},
-        {"overwrite empty", Entry(u"new", u"string", u""), kString, false,
-         std::u16string(u"new")},
+        {"overwrite empty", Entry(u"new", u"string", u""), kString, false, std::u16string(u"new")},
         {"overwrite false", Entry(u"new", u"string", u"false"), kString, false,
          std::u16string(u"new")},
         {"string over a number", Entry(u"new"), uint32_t{7}, false, uint32_t{7}},
@@ -120,9 +134,9 @@ TEST_F(RegistryEntryTest, AppliesEachRuleOfTheEntry) {
         Driver::detail::ForgetSpecialDirPlaceholdersForTesting();
         if (c.placeholders) RegisterSpecialDirPlaceholders();
         if (c.existing) {
-            ASSERT_FALSE(Common::RegistrySetValue(Common::HKEY_LOCAL_MACHINE, kKey, kName,
-                                                  *c.existing)
-                             .Failed());
+            ASSERT_FALSE(
+                Common::RegistrySetValue(Common::HKEY_LOCAL_MACHINE, kKey, kName, *c.existing)
+                    .Failed());
         }
         c.entry.Apply();
         EXPECT_EQ(Describe(ReadValue()), Describe(c.expected));
@@ -178,8 +192,7 @@ TEST_F(RegistryEntryTest, RefusesUnknownChildrenAndRoots) {
         std::string text;
     };
     const Case kCases[] = {
-        {"<root>LOCAL_MACHINE</root><key>K</key><comment>x</comment>",
-         "Unknown tag name: comment"},
+        {"<root>LOCAL_MACHINE</root><key>K</key><comment>x</comment>", "Unknown tag name: comment"},
         {"<root>HKEY_LOCAL_MACHINE</root><key>K</key>", "Unknown root value: HKEY_LOCAL_MACHINE"},
         {"<root>local_machine</root><key>K</key>", "Unknown root value: local_machine"},
     };
@@ -216,7 +229,8 @@ TEST_F(RegistryEntryTest, ReportsAMissingRootOrKey) {
 }
 
 TEST_F(RegistryEntryTest, WritesSixChildrenThatReadBackEqual) {
-    const RegistryEntry entry = EntryOf("<root>LOCAL_MACHINE</root><key>K\\L</key><value>v</value>");
+    const RegistryEntry entry =
+        EntryOf("<root>LOCAL_MACHINE</root><key>K\\L</key><value>v</value>");
     const std::unique_ptr<Common::XmlTag> element = entry.ToXml();
     EXPECT_EQ(test_support::DescribeTree(element.get()),
               "reg-value[\"\" root[\"LOCAL_MACHINE\"] \"\" key[\"K\\u005CL\"] \"\" name[\"\"] \"\" "

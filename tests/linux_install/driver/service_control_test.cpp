@@ -1,6 +1,8 @@
 // Service control in a throw-away root: init scripts at "/etc/init.d/<name>", unit files at
 // "/etc/systemd/system/<name>.service" and a fake systemctl (no systemd runs here), with the
 // commands and log lines the installer writes.
+#include "linux_install/driver/service_control.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "linux_install/driver/options.h"
-#include "linux_install/driver/service_control.h"
 #include "linux_install/driver/service_control_detail.h"
 #include "tests/support/driver_services_fake.h"
 #include "tests/support/log_capture.h"

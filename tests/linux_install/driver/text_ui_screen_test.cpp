@@ -270,7 +270,6 @@ TEST(TextUiScreenTest, VariadicFunctionsPassEveryArgument) {
     EXPECT_EQ(screen.Answer(), "Three");
 }
 
-
 TEST(TextUiScreenTest, TheFinalSummaryScrollsItsProblemsAboveExit) {
     // Every step failed: at 80 x 20 the window's text shows 9 of its lines.
     const Screen screen("final-summary", {"0"}, 20);

@@ -1,5 +1,7 @@
 // The web console link: the commands it runs, compared through the command recorder, against a
 // fake link tool in the product family directory of a temporary base directory.
+#include "linux_install/driver/web_console_link.h"
+
 #include <gtest/gtest.h>
 #include <pwd.h>
 
@@ -9,7 +11,6 @@
 
 #include "linux_install/driver/feature_predicates.h"
 #include "linux_install/driver/services/product_dirs_detail.h"
-#include "linux_install/driver/web_console_link.h"
 #include "linux_install/driver/web_console_link_detail.h"
 #include "linux_install/engine/install_method_detail.h"
 #include "linux_install/engine/install_transaction.h"
@@ -55,9 +56,17 @@ TEST_F(WebConsoleLinkTest, ResolvesTheAddressThatTheToolShows) {
     const std::string save = Tool() + " save_url \"http://127.0.0.1:9877\" 2>/dev/null";
     const Case kCases[] = {
         {"port 0", true, 0, kShows, {show}, "http://127.0.0.1:9877/\n\n"},
-        {"an edition that keeps no address", false, 9877, kShows, {show},
+        {"an edition that keeps no address",
+         false,
+         9877,
+         kShows,
+         {show},
          "http://127.0.0.1:9877/\n\n"},
-        {"an edition that keeps the address", true, 9877, kShows, {save, show},
+        {"an edition that keeps the address",
+         true,
+         9877,
+         kShows,
+         {save, show},
          "http://127.0.0.1:9877/\n\n"},
         {"the tool fails", false, 0, "echo 'http://127.0.0.1:1/'; exit 1", {show}, ""},
     };
@@ -81,8 +90,9 @@ TEST_F(WebConsoleLinkTest, ThisEditionKeepsNoAddress) {
 TEST_F(WebConsoleLinkTest, LogsEveryCallOfTheTool) {
     test_support::LogCapture log;
     EXPECT_EQ(Driver::detail::ResolveWebConsoleLinkOfEdition(false, 0), "");
-    EXPECT_NE(log.Text().find("Cmd: " + Tool() + " show_url 2>/dev/null\n Result: 127\n Output: \n"),
-              std::string::npos)
+    EXPECT_NE(
+        log.Text().find("Cmd: " + Tool() + " show_url 2>/dev/null\n Result: 127\n Output: \n"),
+        std::string::npos)
         << log.Text();
 }
 
