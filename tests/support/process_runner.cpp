@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <mutex>
 #include <stdexcept>
 
 #include "core/linex/safe_close.h"
@@ -44,15 +43,9 @@ void MakePipe(int fds[2]) {
 // collects its output and exit status.
 RunResult Spawn(const RunOptions& options, const std::function<int()>& child_main) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
-    {
-        // The program's own close bypasses ThreadSanitizer's interceptor, so descriptor numbers
-        // reused by runs on other threads look like a race to it unless their creation is ordered.
-        static std::mutex creation;
-        const std::lock_guard<std::mutex> hold(creation);
-        MakePipe(in_pipe);
-        MakePipe(out_pipe);
-        MakePipe(err_pipe);
-    }
+    MakePipe(in_pipe);
+    MakePipe(out_pipe);
+    MakePipe(err_pipe);
     int out_file = -1;
     if (!options.stdout_path.empty()) {
         out_file =

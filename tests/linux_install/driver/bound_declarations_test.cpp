@@ -16,8 +16,8 @@
 
 namespace {
 
-// The forwarders of the variadic functions are templates; the slots they call through have the
-// library's types.
+// The forwarders of the variadic functions are templates; each cast compiles only when newt
+// declares the function with exactly the type of the slot the forwarder calls through.
 static_assert(std::is_same_v<decltype(static_cast<Binding::ButtonBarFunction>(&::newtButtonBar)),
                              Binding::ButtonBarFunction>);
 static_assert(std::is_same_v<

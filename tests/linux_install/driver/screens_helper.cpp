@@ -113,6 +113,15 @@ std::string PackageProgress(const Arguments&) {
     return "";
 }
 
+// A transaction of 0 bytes: its overall progress stays at 0.
+std::string EmptyTransactionProgress(const Arguments&) {
+    const std::unique_ptr<rpmProgress> progress = CreateRealRpmProgress("Installing", 0);
+    progress->StartPackage(100, "pkg-a-1.0", "The first package");
+    progress->SetPercent(50, 100);
+    Step(1);
+    return "";
+}
+
 // ARGUMENT: the captured output of the package manager.
 std::string DependencyConflict(const Arguments& args) {
     FILE* file = FileWith(args.at(0));
@@ -203,6 +212,7 @@ const Screen kScreens[] = {
     {"status-popup", StatusPopup},
     {"progress-window", ProgressWindowSteps},
     {"package-progress", PackageProgress},
+    {"empty-transaction-progress", EmptyTransactionProgress},
     {"dependency-conflict", DependencyConflict},
     {"scrollable-question", ScrollableQuestion},
     {"form-of-the-caller", FormOfTheCaller},
@@ -213,11 +223,9 @@ const Screen kScreens[] = {
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
-// newt's text boxes lose a buffer of their bidirectional-text conversion when they are drawn
-// again: LeakSanitizer would fail every screen that scrolls one.
+// newt does not free what it allocates when it first loads its bidirectional text support; the
+// sanitizer builds must not count that against the program.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libnewt.so\n"; }
-#endif
 
 int main(int argc, char** argv) {
     if (argc < 3) {

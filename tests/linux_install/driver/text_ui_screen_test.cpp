@@ -217,6 +217,16 @@ TEST(TextUiScreenTest, ThePackageProgressMovesByThePackagesSizes) {
     EXPECT_EQ(screen.Answer(), "");
 }
 
+TEST(TextUiScreenTest, AnEmptyTransactionShowsNoOverallProgress) {
+    const Screen screen("empty-transaction-progress");
+    screen.Expect("step 1");
+    const std::string text = screen.Text();
+    EXPECT_EQ(Field(text, "Package progress"), "50%") << text;
+    EXPECT_EQ(Field(text, "Overall progress"), "0%") << text;
+    screen.Press({"x"});
+    EXPECT_EQ(screen.Answer(), "");
+}
+
 TEST(TextUiScreenTest, ADependencyConflictShowsTheOutputWithYesFocused) {
     const Screen screen("dependency-conflict", {"  file /a conflicts with package b\n"});
     screen.Expect("Dependency Conflict");
@@ -230,15 +240,32 @@ TEST(TextUiScreenTest, ADependencyConflictShowsTheOutputWithYesFocused) {
 }
 
 TEST(TextUiScreenTest, AScrollableQuestionWithTheDeleteButtons) {
-    const Screen screen("scrollable-question", {"The partition is detected. Delete it?"});
-    screen.Expect("Do \u2382not delete");
-    const std::string text = screen.Text();
-    EXPECT_TRUE(Shows(text, "Uninstall")) << text;
-    EXPECT_TRUE(Shows(text, "The partition is detected. Delete it?")) << text;
-    EXPECT_TRUE(Shows(text, "\u2382Delete")) << text;
-    // The focus is on the second button.
-    screen.Press({"Enter"});
-    EXPECT_EQ(screen.Answer(), "second");
+    std::string long_text;
+    for (int line = 1; line <= 30; ++line) long_text += "row " + std::to_string(line) + "\n";
+    struct Case {
+        std::string text;
+        std::vector<std::string> shown;
+        std::vector<std::string> hidden;
+    };
+    // 24 rows: a text of more than 13 rows scrolls in 13.
+    const Case kCases[] = {
+        {"The partition is detected. Delete it?", {"The partition is detected. Delete it?"}, {}},
+        {long_text, {"row 1", "row 13"}, {"row 14", "row 30"}},
+    };
+    for (const Case& c : kCases) {
+        const Screen screen("scrollable-question", {c.text});
+        screen.Expect("Do \u2382not delete");
+        const std::string text = screen.Text();
+        EXPECT_TRUE(Shows(text, "Uninstall")) << text;
+        EXPECT_TRUE(Shows(text, "\u2382Delete")) << text;
+        for (const std::string& shown : c.shown)
+            EXPECT_TRUE(Shows(text, shown)) << shown << "\n" << text;
+        for (const std::string& hidden : c.hidden)
+            EXPECT_FALSE(Shows(text, hidden)) << hidden << "\n" << text;
+        // The focus is on the second button.
+        screen.Press({"Enter"});
+        EXPECT_EQ(screen.Answer(), "second");
+    }
 }
 
 TEST(TextUiScreenTest, ADialogRunsTheCallersFormAndLeavesItToTheCaller) {
