@@ -151,14 +151,17 @@ TEST_F(RegistryCleanupTest, AFailedDeletionStopsTheCleanup) {
 TEST_F(RegistryCleanupTest, RefusesDirectoriesThatCannotBeListed) {
     ASSERT_TRUE(UseDescription(SampleDescription()));
     const std::string missing = other_.Join("missing");
+    const std::string file = other_.WriteFile("file", "");
     struct Case {
         const char* name;
         std::u16string product;
         std::vector<std::u16string> installed;
+        std::string path;
     };
     const Case kCases[] = {
-        {"this product's directory", Wide(missing), {}},
-        {"another product's directory", Wide(product_.path()), {Wide(missing)}},
+        {"this product's directory", Wide(missing), {}, missing},
+        {"another product's directory", Wide(product_.path()), {Wide(missing)}, missing},
+        {"a file", Wide(product_.path()), {Wide(file)}, file},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -166,7 +169,7 @@ TEST_F(RegistryCleanupTest, RefusesDirectoriesThatCannotBeListed) {
         const Common::Error error = CreateRegistryCleanser(cleanser, c.product, c.installed);
         EXPECT_EQ(error.GetCode(), 0x620001u);
         EXPECT_EQ(Common::MakeUtf8String(error.GetText().c_str()),
-                  "Registry cleanup internal error: Invalid directory - " + missing);
+                  "Registry cleanup internal error: Invalid directory - " + c.path);
         EXPECT_STREQ(error.GetHead()->function, "LoadInstallInfo");
         ASSERT_NE(error.GetHead()->next, nullptr);
         EXPECT_NE(error.GetHead()->next->code, 0u);
