@@ -15,6 +15,8 @@
 
 #include "core/common/registry/registry_root_detail.h"
 #include "enterprise/common/strings/utf8.h"
+#include "linux_install/driver/final_summary.h"
+#include "linux_install/driver/install_status.h"
 #include "linux_install/driver/library_binding.h"
 #include "linux_install/driver/newt_functions.h"
 #include "linux_install/driver/newt_variadic.h"
@@ -211,6 +213,13 @@ std::string UpgradeTool(const Arguments& args) {
     return code;
 }
 
+// ARGUMENT: the status word in hexadecimal.
+std::string FinalSummary(const Arguments& args) {
+    InstallStatus = static_cast<uint32_t>(std::stoul(args.at(0), nullptr, 16));
+    ShowFinalSummary();
+    return "";
+}
+
 struct Screen {
     const char* name;
     std::string (*run)(const Arguments& args);
@@ -232,6 +241,7 @@ const Screen kScreens[] = {
     {"checkbox-row", CheckboxRow},
     {"variadic-functions", VariadicFunctions},
     {"upgrade-tool", UpgradeTool},
+    {"final-summary", FinalSummary},
 };
 
 }  // namespace
