@@ -1,5 +1,7 @@
 #include "tests/support/upgrade_tool_stand_in.h"
 
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <stdexcept>
 
@@ -95,5 +97,19 @@ bool UseUpgradeToolResources() {
     Common::detail::SetResourceDirForTesting(nullptr);
     return named;
 }
+
+namespace {
+
+// A test program that links the stand-in reads the tool's names before its first test: other
+// tests of the program read "resource.xml" too, and whoever reads it first fixes it for the run.
+class UpgradeToolResources : public testing::Environment {
+public:
+    void SetUp() override { ASSERT_TRUE(UseUpgradeToolResources()); }
+};
+
+const testing::Environment* const kUpgradeToolResources =
+    testing::AddGlobalTestEnvironment(new UpgradeToolResources);
+
+}  // namespace
 
 }  // namespace test_support

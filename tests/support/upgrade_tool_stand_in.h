@@ -47,7 +47,8 @@ std::string ErrorPayload(const Common::Error& error);
 bool RegisterUpgradeTool(const std::string& path);
 
 // Makes this process's "resource.xml" name the registry value of the tool. It is read once per
-// process: call this before anything else reads it. False when it had been read already.
+// process: call this before anything else reads it. False when it had been read already. Test
+// programs that link the stand-in call it before their first test.
 bool UseUpgradeToolResources();
 
 }  // namespace test_support

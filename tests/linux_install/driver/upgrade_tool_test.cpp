@@ -72,11 +72,8 @@ struct Outcome {
 
 class UpgradeToolRunnerTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(test_support::UseUpgradeToolResources());
-        // As the installer does before any step: its first use logs a line of its own.
-        static_cast<void>(InitTextConverter());
-    }
+    // As the installer does before any step: its first use logs a line of its own.
+    static void SetUpTestSuite() { static_cast<void>(InitTextConverter()); }
 
     UpgradeToolStandIn& Tool() {
         tools_.push_back(std::make_unique<UpgradeToolStandIn>(

@@ -55,8 +55,6 @@ struct ToolRun {
 
 class UpgradeToolClientTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(test_support::UseUpgradeToolResources()); }
-
     // A stand-in in a folder of its own, registered as the tool.
     UpgradeToolStandIn& Tool(const std::string& name = "upgrade-tool") {
         tools_.push_back(std::make_unique<UpgradeToolStandIn>(
