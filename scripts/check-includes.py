@@ -63,6 +63,8 @@ LIBRARIES = {
         ["linux_install/driver/services"],
         ["core", "textfmt", "registry", "engine", "driver"],
     ),
+    # The share browser and its stream sockets (core/linex/smb_supp lies inside core/linex).
+    "smbbrowse": (["core/linex/smb_supp", "core/linex/smb_supp/impl"], ["core"]),
 }
 
 # Upward includes, each named: (library that includes, header of a higher library). The driver
