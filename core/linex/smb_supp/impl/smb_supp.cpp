@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/common/safe_assert.h"
+#include "core/linex/smb_supp/impl/smb_browser_impl.h"
 #include "core/linex/smb_supp/impl/smb_supp_detail.h"
 #include "core/linex/smb_supp/socket_address.h"
 
@@ -90,4 +91,7 @@ bool ResolveHostToAddressText(const char* host, std::string& address) {
     return true;
 }
 
-bool SmbResolveHostName(const char*, std::string&) { return false; }
+bool SmbResolveHostName(const char* host, std::string& address) {
+    Common::Error error;
+    return GetSambaBrowserImpl()->ResolveHostAddress(host, address, error);
+}

@@ -1,4 +1,5 @@
-// Prints what the network code's start-up objects hold when main starts; main touches nothing
+// Prints what the share browser's start-up objects hold when main starts (the thread hook,
+// the authentication provider, the helper's path table); main touches nothing
 // of them before it looks: they are there only if their initialisers were linked in and ran.
 #include <cxxabi.h>
 #include <dlfcn.h>
@@ -7,7 +8,9 @@
 #include <cstdlib>
 
 #include "core/linex/smb_supp/client_auth.h"
+#include "core/linex/smb_supp/impl/smb_browser_detail.h"
 #include "core/linex/smb_supp/thread_hook.h"
+#include "tests/support/system_language_seam.h"
 
 namespace {
 
@@ -38,5 +41,9 @@ int main() {
         std::printf("thread %d\n", thread->GetExitCode());
     }
     std::printf("provider %u\n", GetDefaultClientAuthProvider().Query());
+    std::printf("helper paths");
+    for (const char* const* path = LinuxEx::detail::GetHelperPathTable(); *path != nullptr; ++path)
+        std::printf(" %s", *path);
+    std::printf("\n");
     return 0;
 }

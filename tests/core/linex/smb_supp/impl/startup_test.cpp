@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(SmbStartupTest, ThreadHookAndProviderExistWhenMainStarts) {
+TEST(SmbStartupTest, ThreadHookProviderAndHelperPathsExistWhenMainStarts) {
     const test_support::RunResult r =
         test_support::RunProgram(test_support::HelperPath("smb_startup_helper"), {});
     EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -13,7 +13,8 @@ TEST(SmbStartupTest, ThreadHookAndProviderExistWhenMainStarts) {
               "hook CreateCommonThread(int (*)(void*), void*)\n"
               "datum (nil)\n"
               "thread 42\n"
-              "provider 64\n");
+              "provider 64\n"
+              "helper paths /bin/vsamba /usr/lib/Veltran/vsamba\n");
 }
 
 TEST(SmbStartupTest, CredentialBufferIsClearedBeforeItIsFreed) {
