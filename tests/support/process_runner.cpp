@@ -12,6 +12,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "core/linex/safe_close.h"
+
 extern char** environ;
 
 namespace test_support {
@@ -50,6 +52,8 @@ RunResult Spawn(const RunOptions& options, const std::function<int()>& child_mai
             ::open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (out_file < 0) throw std::runtime_error("cannot create " + options.stdout_path);
     }
+    // A child of a threaded test must not load libc itself to close a descriptor.
+    LinuxEx::EnsureCloseResolved();
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {

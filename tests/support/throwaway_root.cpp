@@ -10,6 +10,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -333,8 +334,13 @@ int ThrowawayRoot::Enter(int report_fd) const {
 
 RunResult ThrowawayRoot::RunReported(const std::function<RunResult(const RunOptions&, int)>& run,
                                      const RunOptions& options, bool* entered) const {
-    std::string name = stage_.Join("report-XXXXXX");
-    const int report_fd = mkostemp(name.data(), O_CLOEXEC | O_APPEND);
+    // A name of this run's own (runs may go on in parallel, also in forks of the test), opened
+    // through open(2), which the thread sanitizer follows.
+    static std::atomic<unsigned> runs{0};
+    const std::string name =
+        stage_.Join("report-" + std::to_string(getpid()) + "-" + std::to_string(++runs));
+    const int report_fd =
+        ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
     if (report_fd < 0) throw std::runtime_error("cannot create " + name);
     ::unlink(name.c_str());
     RunOptions entering = options;

@@ -4,6 +4,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,7 +15,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
@@ -207,18 +207,47 @@ TEST(ThrowawayRootTest, RunsInParallelEachSeeingOnlyItsOwnWrites) {
     SKIP_WITHOUT_THROWAWAY_ROOT();
     const std::string path = "/etc/" + UniqueName("parallel");
     ThrowawayRoot root;
-    std::vector<std::string> seen(6);
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < seen.size(); ++i) {
-        threads.emplace_back([&, i] {
-            const std::string mine = std::to_string(i);
-            seen[i] = root.Run("/bin/sh", {"-c", "test ! -e " + path + " && echo " + mine + " > " +
-                                                     path + " && sleep 0.05 && cat " + path})
-                          .out;
-        });
+    // Processes, as parallel tests are: each writes the same path and reads back its own text.
+    struct Runner {
+        pid_t pid;
+        int output;
+    };
+    std::vector<Runner> runners;
+    for (int i = 0; i < 6; ++i) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // The fork never returns into the test, which would go on as a second test run.
+            try {
+                ::close(fds[0]);
+                const std::string mine = std::to_string(i);
+                const std::string seen =
+                    root.Run("/bin/sh", {"-c", "test ! -e " + path + " && echo " + mine + " > " +
+                                                   path + " && sleep 0.05 && cat " + path})
+                        .out;
+                const bool written =
+                    ::write(fds[1], seen.data(), seen.size()) == static_cast<ssize_t>(seen.size());
+                _exit(written ? 0 : 1);
+            } catch (...) {
+                _exit(2);
+            }
+        }
+        ::close(fds[1]);
+        runners.push_back({pid, fds[0]});
     }
-    for (std::thread& thread : threads) thread.join();
-    for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], std::to_string(i) + "\n");
+    for (size_t i = 0; i < runners.size(); ++i) {
+        std::string seen;
+        char buffer[64];
+        for (ssize_t got; (got = ::read(runners[i].output, buffer, sizeof buffer)) > 0;)
+            seen.append(buffer, static_cast<size_t>(got));
+        ::close(runners[i].output);
+        int status = 0;
+        ASSERT_EQ(::waitpid(runners[i].pid, &status, 0), runners[i].pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(seen, std::to_string(i) + "\n");
+    }
     EXPECT_FALSE(Exists(path));
 }
 
