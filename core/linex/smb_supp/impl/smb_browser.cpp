@@ -154,9 +154,12 @@ SambaBrowserImpl* GetSambaBrowserImpl() {
 LinuxEx::SambaBrowser* GetSambaBrowser() { return GetSambaBrowserImpl(); }
 
 void LinuxEx::detail::ResetSambaBrowserForTesting() {
-    BrowserHolder& holder = Holder();
-    Lock held(holder.lock);
-    holder.browser.reset();
+    std::unique_ptr<SambaBrowserImpl> old;
+    {
+        BrowserHolder& holder = Holder();
+        Lock held(holder.lock);
+        old = std::move(holder.browser);
+    }
 }
 
 bool LinuxEx::detail::HasResolveCacheEntryForTesting(const std::u16string& key) {

@@ -13,6 +13,7 @@
 #include "core/common/error.h"
 #include "core/common/unix/event.h"
 #include "core/common/unix/mutex.h"
+#include "core/common/unix/scoped_lock.h"
 #include "core/linex/smb_supp/impl/smb_browser_detail.h"
 #include "core/linex/smb_supp/smb_browser.h"
 
@@ -125,6 +126,18 @@ private:
         int64_t stamp;
     };
 
+    // The cache lock, then the host's: operations that run the helper for a host hold both, in
+    // the order in which the output parsers take them.
+    class HostOperationLock {
+    public:
+        HostOperationLock(SambaBrowserImpl& browser, HostInfo& host)
+            : cache_(browser.cache_lock_), host_(host.lock) {}
+
+    private:
+        Common::ScopedLock<Common::Mutex> cache_;
+        Common::ScopedLock<Common::Mutex> host_;
+    };
+
     // Host resolution.
     bool ResolveHostIP(HostInfo* host, Common::Error& error, const SmbCredentials* credentials);
     HostInfo* LookupResolvedHost(const std::u16string& key);
@@ -144,7 +157,8 @@ private:
     SmbCredentials CredentialsForAttempt(HostInfo& host);
     // A refused attempt: the host's credentials go, their change noted.
     static void ForgetCredentials(HostInfo& host);
-    // After access was denied: the password callback is asked, with the host's lock released. Its
+    // After access was denied: the password callback is asked, with the host's lock and the
+    // cache lock released. Its
     // error, or 0x40014 when neither the host's nor the default credentials differ afterwards from
     // those `refused`, ends the attempts; success means another attempt.
     Common::Error AskPasswordAfterRefusal(HostInfo& host, const std::u16string& share,

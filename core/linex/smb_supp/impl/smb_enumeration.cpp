@@ -100,7 +100,7 @@ Common::Error SambaBrowserImpl::EnumerateShares(HostInfo* host) {
         return MakeFileError(kFileErrorOpen,
                              COMMON_ERROR_SITE(kSmbBrowserSource, "EnumerateShares", 3188));
     }
-    Lock held(host->lock);
+    HostOperationLock held(*this, *host);
     if (!host->credentials_changed &&
         LinuxEx::SmbBrowserNow() - host->last_share_listing <= kShareListSeconds)
         return Common::Error();
@@ -152,7 +152,9 @@ Common::Error SambaBrowserImpl::AskPasswordAfterRefusal(HostInfo& host, const st
                                                         const Common::ErrorSite& site) {
     const SmbCredentials default_before = default_credentials_;
     host.lock.Unlock();
+    cache_lock_.Unlock();
     const Common::Error asked = AskPassword(host, share);
+    cache_lock_.Lock();
     host.lock.Lock();
     if (asked.Failed()) return asked;
     // A callback that stores nothing new would make the same refused attempt for ever.

@@ -131,7 +131,7 @@ SambaBrowserImpl::HostInfo* SambaBrowserImpl::ResolveViaHelper(const std::string
 
 bool SambaBrowserImpl::ResolveHostIP(HostInfo* host, Common::Error& error,
                                      const SmbCredentials* credentials) {
-    Lock held(host->lock);
+    HostOperationLock held(*this, *host);
     error = Common::Error();
     if (host->workgroup == nullptr && credentials == nullptr && !HostHasCredentials(*host)) {
         error = MakeFileError(kFileErrorAccessDenied,

@@ -112,7 +112,7 @@ Common::Error SambaBrowserImpl::MountShare(LinuxEx::BaseHolder* holder, const st
     auto* host = dynamic_cast<HostInfo*>(holder);
     if (host == nullptr || name.empty())
         return MakeMountShareError(site, name, MakeFileError(kFileErrorOpen, site));
-    Lock held(host->lock);
+    HostOperationLock held(*this, *host);
     const std::u16string key = MakeCacheKey(name);
     const auto found = host->shares.find(key);
     ShareInfo* known = found == host->shares.end() ? nullptr : &found->second;

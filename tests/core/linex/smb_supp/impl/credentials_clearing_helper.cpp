@@ -1,6 +1,6 @@
 // Reports whether a credential handler's buffer still holds the secret when it is freed. The
-// array forms of new and delete are replaced so that each freed block can be read first; the
-// blocks come from malloc, so that sanitizers see malloc and free in pairs.
+// array forms of new and delete (the nothrow ones too) are replaced so that each freed block can be
+// read first; the blocks come from malloc, so that sanitizers see malloc and free in pairs.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +39,14 @@ const char* Verdict() { return g_secret_freed ? "left" : "cleared"; }
 }  // namespace
 
 void* operator new[](size_t size) { return Allocate(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void operator delete[](void* pointer, const std::nothrow_t&) noexcept { Release(pointer); }
 void operator delete[](void* pointer) noexcept { Release(pointer); }
 void operator delete[](void* pointer, size_t) noexcept { Release(pointer); }
 
