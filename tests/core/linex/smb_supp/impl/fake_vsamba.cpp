@@ -58,12 +58,12 @@ std::vector<FakeCall> FakeVsamba::Calls() const {
     for (std::string line; std::getline(in, line);) {
         std::istringstream fields(line);
         std::string word, value;
-        size_t count = 0;
         FakeCall call;
-        fields >> word >> count;
-        for (size_t i = 0; i < count && fields >> value; ++i) call.args.push_back(Unhex(value));
-        fields >> word >> count;
-        for (size_t i = 0; i < count && fields >> value; ++i) call.env.push_back(Unhex(value));
+        fields >> word;
+        call.args = ReadCountedFields(fields);
+        fields >> word;
+        call.env = ReadCountedFields(fields);
+        size_t count = 0;
         fields >> word >> count;
         for (size_t i = 0; i < count && fields >> value; ++i) {
             const size_t equals = value.find('=');

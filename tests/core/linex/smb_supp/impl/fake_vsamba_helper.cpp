@@ -26,6 +26,7 @@ extern char** environ;
 namespace {
 
 using smb_test::Hex;
+using smb_test::ReadCountedFields;
 using smb_test::Unhex;
 
 std::string Directory(const std::string& path) {
@@ -90,11 +91,9 @@ bool FindRule(const std::string& dir, const std::vector<std::string>& args, Rule
     for (std::string line; std::getline(scenario, line);) {
         std::istringstream fields(line);
         std::string word, value;
-        size_t count = 0;
         Rule rule;
-        fields >> word >> count;
-        for (size_t i = 0; i < count && fields >> value; ++i)
-            rule.args.push_back(value == "*" ? value : Unhex(value));
+        fields >> word;
+        rule.args = ReadCountedFields(fields);
         fields >> word >> rule.status >> word >> rule.mount >> word >> rule.signal >> word >> value;
         rule.output = value == "-" ? "" : Unhex(value);
         if (Matches(rule, args)) {

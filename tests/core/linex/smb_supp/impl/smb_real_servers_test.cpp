@@ -35,6 +35,14 @@ std::string Replace(std::string text, const std::string& from, const std::string
     return text;
 }
 
+// Where a daemon of the tests keeps its files: the test's folder.
+constexpr char kDaemonFolders[] = R"(  private dir = @DIR@/private
+  lock directory = @DIR@/lock
+  state directory = @DIR@/state
+  cache directory = @DIR@/cache
+  pid directory = @DIR@/pid
+)";
+
 bool Installed(const char* path) { return access(path, X_OK) == 0; }
 
 // A daemon of the test, its output in a log file; ended with SIGTERM (then SIGKILL) and reaped
@@ -104,6 +112,12 @@ protected:
         LinuxEx::detail::SetResolvConfPathForTesting(nullptr);
     }
 
+    // A daemon's configuration: "@FOLDERS@" its folders, "@DIR@" this test's folder.
+    std::string Configuration(const std::string& name, const std::string& text) const {
+        return dir_.WriteFile(
+            name, Replace(Replace(text, "@FOLDERS@", kDaemonFolders), "@DIR@", dir_.path()));
+    }
+
     // Writes the stand-in helper from `script` ("@DIR@" is this test's folder).
     void UseHelper(const std::string& script) {
         helper_ = dir_.WriteFile("vsamba", Replace(script, "@DIR@", dir_.path()));
@@ -146,12 +160,7 @@ constexpr char kSmbConf[] = R"([global]
   bind interfaces only = yes
   smb ports = @PORT@
   disable netbios = yes
-  private dir = @DIR@/private
-  lock directory = @DIR@/lock
-  state directory = @DIR@/state
-  cache directory = @DIR@/cache
-  pid directory = @DIR@/pid
-  ncalrpc dir = @DIR@/ncalrpc
+@FOLDERS@  ncalrpc dir = @DIR@/ncalrpc
   log file = @DIR@/log/smbd.log
   passdb backend = tdbsam:@DIR@/private/passdb.tdb
   map to guest = never
@@ -189,8 +198,7 @@ TEST_F(RealServerTest, SharesOfALoopbackSmbdWithTheCredentialRetry) {
     for (const char* folder :
          {"private", "lock", "state", "cache", "pid", "ncalrpc", "log", "public"})
         Folder(folder);
-    const std::string conf = dir_.WriteFile(
-        "smb.conf", Replace(Replace(kSmbConf, "@DIR@", dir_.path()), "@PORT@", port));
+    const std::string conf = Configuration("smb.conf", Replace(kSmbConf, "@PORT@", port));
     dir_.WriteFile("client.conf", "[global]\n");
     UseHelper(Replace(kSharesHelper, "@PORT@", port));
     root_.Run([&] {
@@ -271,12 +279,7 @@ constexpr char kNmbConf[] = R"([global]
   netbios name = NBSERVER
   interfaces = 10.77.0.1/24
   bind interfaces only = yes
-  private dir = @DIR@/private
-  lock directory = @DIR@/lock
-  state directory = @DIR@/state
-  cache directory = @DIR@/cache
-  pid directory = @DIR@/pid
-  log file = @DIR@/log/nmbd.log
+@FOLDERS@  log file = @DIR@/log/nmbd.log
 )";
 
 constexpr char kNmbClientConf[] = R"([global]
@@ -293,7 +296,7 @@ TEST_F(RealServerTest, NetBiosNamesOfAnNmbdOnAVethPair) {
     }
     for (const char* folder : {"private", "lock", "state", "cache", "pid", "log", "client"})
         Folder(folder);
-    const std::string conf = dir_.WriteFile("nmb.conf", Replace(kNmbConf, "@DIR@", dir_.path()));
+    const std::string conf = Configuration("nmb.conf", kNmbConf);
     dir_.WriteFile("client.conf", Replace(kNmbClientConf, "@DIR@", dir_.path()));
     UseHelper(kNetBiosHelper);
     root_.Run([&] {
