@@ -6,6 +6,20 @@
 
 #include "core/linex/smb_supp/socket_address.h"
 
+namespace {
+
+// The buffers of `given` that hold bytes, in order, into `kept`; their count. Empty ones would
+// only lengthen the kernel's walk of the list.
+size_t KeepNonEmpty(const iovec* given, size_t count, iovec* kept) {
+    size_t used = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (given[i].iov_len != 0) kept[used++] = given[i];
+    }
+    return used;
+}
+
+}  // namespace
+
 TCPSocket::TCPSocket(const char* host, unsigned port, int timeout_ms) {
     std::vector<SocketAddress> addresses;
     if (!ResolveSocketAddresses(addresses, host, 0, SOCK_STREAM, 0, port, false)) return;
@@ -39,12 +53,13 @@ bool TCPSocket::SetKeepAlive() {
 bool TCPSocket::Send(const void* first, size_t first_size, const void* second, size_t second_size,
                      const void* third, size_t third_size) {
     if (GetDescriptor() == -1) return false;
-    iovec buffers[3] = {{const_cast<void*>(first), first_size},
-                        {const_cast<void*>(second), second_size},
-                        {const_cast<void*>(third), third_size}};
+    const iovec given[3] = {{const_cast<void*>(first), first_size},
+                            {const_cast<void*>(second), second_size},
+                            {const_cast<void*>(third), third_size}};
+    iovec buffers[3];
     msghdr message = {};
     message.msg_iov = buffers;
-    message.msg_iovlen = 3;
+    message.msg_iovlen = KeepNonEmpty(given, 3, buffers);
     const ssize_t sent = sendmsg(GetDescriptor(), &message, MSG_NOSIGNAL);
     return sent >= 0 && static_cast<size_t>(sent) == first_size + second_size + third_size;
 }
@@ -52,10 +67,11 @@ bool TCPSocket::Send(const void* first, size_t first_size, const void* second, s
 size_t TCPSocket::Receive(void* first, size_t first_size, void* second, size_t second_size,
                           bool partial) {
     if (GetDescriptor() == -1) return 0;
-    iovec buffers[2] = {{first, first_size}, {second, second_size}};
+    const iovec given[2] = {{first, first_size}, {second, second_size}};
+    iovec buffers[2];
     msghdr message = {};
     message.msg_iov = buffers;
-    message.msg_iovlen = 2;
+    message.msg_iovlen = KeepNonEmpty(given, 2, buffers);
     const ssize_t received = recvmsg(GetDescriptor(), &message, partial ? 0 : MSG_WAITALL);
     return received > 0 ? static_cast<size_t>(received) : 0;
 }
