@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "linux_install/driver/final_summary.h"
+#include "linux_install/driver/install_status.h"
 #include "linux_install/driver/library_binding.h"
 #include "linux_install/driver/newt_functions.h"
 #include "linux_install/driver/newt_variadic.h"
@@ -189,6 +191,13 @@ std::string VariadicFunctions(const Arguments&) {
     return answer;
 }
 
+// ARGUMENT: the status word in hexadecimal.
+std::string FinalSummary(const Arguments& args) {
+    InstallStatus = static_cast<uint32_t>(std::stoul(args.at(0), nullptr, 16));
+    ShowFinalSummary();
+    return "";
+}
+
 struct Screen {
     const char* name;
     std::string (*run)(const Arguments& args);
@@ -209,6 +218,7 @@ const Screen kScreens[] = {
     {"form-of-the-caller", FormOfTheCaller},
     {"checkbox-row", CheckboxRow},
     {"variadic-functions", VariadicFunctions},
+    {"final-summary", FinalSummary},
 };
 
 }  // namespace
