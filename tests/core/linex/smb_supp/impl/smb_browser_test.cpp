@@ -107,12 +107,15 @@ TEST_F(SmbBrowserTest, ShareAskedForByNameIsCachedButNotListed) {
     EXPECT_FALSE(error.Failed());
     EXPECT_EQ(browser().FindShare(host, u"HIDDEN", error), hidden);
     EXPECT_EQ(browser().FindCachedShare(host, u"hidden"), hidden);
-    EXPECT_EQ(browser().FindCachedShare(host, u"public"), nullptr);
+    EXPECT_EQ(browser().FindCachedShare(host, u"zed"), nullptr);
+    // Asked for first, reported later: listed.
+    LinuxEx::BaseHolder* asked = browser().FindShare(host, u"public", error);
 
     auto shares = browser().CreateShareIterator(host, error);
     ASSERT_NE(shares, nullptr);
     EXPECT_FALSE(error.Failed());
     EXPECT_EQ(Names(shares.get()), (Names16{u"Public", u"Zed"}));
+    EXPECT_EQ(browser().FindCachedShare(host, u"PUBLIC"), asked);
     EXPECT_EQ(fake_.Commands(),
               (std::vector<std::vector<std::string>>{{"shares", "10.0.0.5", "FILESRV"}}));
 

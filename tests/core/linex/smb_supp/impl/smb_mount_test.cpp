@@ -253,6 +253,26 @@ TEST_F(MountTest, NewCredentialsUnmountUnlessOnlyTheDomainsCaseDiffers) {
     });
 }
 
+TEST_F(MountTest, DestroyedBrowserUnmountsTheSharesOfAHostKnownOnlyByName) {
+    fake_->ClearAnswers();
+    fake_->Answer({"status", "LOCKED"}, 5);
+    fake_->Answer({"status", "LOCKED", "u", "p"}, 0, "10.0.0.9 LOCKED Office -\n");
+    fake_->Answer({"mount", "10.0.0.9", "LOCKED", "Share", "*", "u", "p"}, 0, "", true);
+    RunInRoot([&] {
+        Common::Error error;
+        LinuxEx::BaseHolder* placeholder =
+            browser().ResolveHost(u"locked", error, nullptr, nullptr);
+        ASSERT_NE(placeholder, nullptr);
+        const SmbCredentials credentials = {u"u", u"p"};
+        EXPECT_EQ(browser().ResolveHost(u"locked", error, nullptr, &credentials), placeholder);
+        const std::string path = Mount(static_cast<HostInfo*>(placeholder), u"Share");
+        EXPECT_TRUE(Mounted(path));
+        LinuxEx::detail::ResetSambaBrowserForTesting();
+        EXPECT_FALSE(Mounted(path));
+        EXPECT_FALSE(IsDirectory(path));
+    });
+}
+
 TEST_F(MountTest, AtExitTheBrowserUnmountsAndRemovesItsDirectories) {
     RunInRoot([&] {
         const test_support::RunResult r =
