@@ -55,7 +55,7 @@ LIBRARIES = {
     ),
     "driver": (
         ["linux_install/driver"],
-        ["core", "textfmt", "registry", "por", "engine", "registration"],
+        ["core", "textfmt", "registry", "por", "engine", "registration", "scheduler"],
     ),
     # The driver's services that need nothing else of the driver; the engine's and the
     # registration's tests link them with the test library that supplies the others.
@@ -63,6 +63,7 @@ LIBRARIES = {
         ["linux_install/driver/services"],
         ["core", "textfmt", "registry", "engine", "driver"],
     ),
+    "scheduler": (["schedule/linux/lib"], ["core", "registry"]),
 }
 
 # Upward includes, each named: (library that includes, header of a higher library). The driver
