@@ -148,8 +148,8 @@ int main() {
     const size_t changes = std::count_if(commands.begin(), commands.end(), is_change);
     bench::Require(changes == 2 * kPackages, "one install and one removal per package");
 
-    const std::vector<std::vector<double>> times = bench::TimeRounds(
-        {script_side("peer.sh"), script_side("changes.sh"), through_installer});
+    const std::vector<std::vector<double>> times =
+        bench::TimeRounds({script_side("peer.sh"), script_side("changes.sh"), through_installer});
     bench::Require(bench::CountInstalledRpms(ours_db) == 0, "the installer's removals");
     bench::Require(bench::CountInstalledRpms(peer_db) == 0, "the scripts' removals");
     bench::PrintRow("install+uninstall a 20-RPM bundle", "Installer", "same rpm lines",
