@@ -13,7 +13,6 @@
 #include "linux_install/engine/installer_log.h"
 #include "linux_install/engine/method_commands.h"
 #include "linux_install/engine/package.h"
-#include "linux_install/engine/package_rpm.h"
 #include "linux_install/engine/rpm_command.h"
 #include "linux_install/engine/rpm_database.h"
 #include "linux_install/engine/rpm_versions.h"

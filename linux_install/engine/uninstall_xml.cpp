@@ -1,8 +1,6 @@
 #include "linux_install/engine/uninstall_xml.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <set>
 
