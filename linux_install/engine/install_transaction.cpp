@@ -67,8 +67,8 @@ void InstallTransaction::CheckDependencies(PackageList* added) {
 
 void InstallTransaction::SortByDependencies() {
     const size_t count = packages_.size();
-    // A dependency names the last package of its name, as it always has; one on the package's
-    // own name orders nothing.
+    // A dependency names the last package of its name in the list; one on the package's own
+    // name orders nothing.
     std::unordered_map<std::u16string, size_t> positions;
     std::vector<std::u16string> names(count);
     for (size_t i = 0; i < count; ++i) {
