@@ -3,28 +3,27 @@
 #include <cstdio>
 
 #include "core/common/error_parameters.h"
+#include "core/common/messages.h"
 
 namespace EnterpriseUpgrade {
 
 namespace {
 
-// These texts reach only the installer log, so they are the records' own English texts.
-struct ErrorText {
+// The catalog messages of the records.
+struct ErrorMessage {
     uint32_t code;
-    const char16_t* text;
+    uint32_t message;
 };
 
-constexpr ErrorText kTexts[] = {
-    {kErrorAtExitDetails, u"At exit details"},
-    {kErrorInterrupted, u"Upgrade tool interrupted by explicit request from client side."},
-    {kErrorSomeActionsFailed, u"Some actions failed during upgrade tool execution."},
-    {kErrorUnknownStatus, u"Upgrade tool completed with unknown status."},
-    {kErrorCannotResolveLocation, u"Cannot resolve upgrade tool location."},
+constexpr ErrorMessage kMessages[] = {
+    {kErrorAtExitDetails, 4450},         {kErrorInterrupted, 4451},
+    {kErrorSomeActionsFailed, 4452},     {kErrorUnknownStatus, 4453},
+    {kErrorCannotResolveLocation, 4455},
 };
 
 const char16_t* TextOf(uint32_t code) {
-    for (const ErrorText& entry : kTexts) {
-        if (entry.code == code) return entry.text;
+    for (const ErrorMessage& entry : kMessages) {
+        if (entry.code == code) return Common::GetMessageText(entry.message);
     }
     return nullptr;
 }
