@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "schedule/linux/lib/scheduler_descriptor.h"
 #include "schedule/linux/lib/scheduler_dirs.h"
 
 namespace {
@@ -43,31 +44,9 @@ size_t DataDirDepth(const std::string& path, const std::vector<std::string>& par
     return data_parts.size();
 }
 
-// Owns a descriptor.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { Reset(-1); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    void Reset(int fd) {
-        if (fd_ >= 0) close(fd_);
-        fd_ = fd;
-    }
-    int Release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
-
 // Opens the folder `name` in `parent`, making it when missing; `repair` replaces a non-folder
 // (a link included) by a folder. 0 or an errno; `made` tells whether a folder was made.
-int EnterDir(int parent, const std::string& name, bool repair, Descriptor& dir, bool& made) {
+int EnterDir(int parent, const std::string& name, bool repair, OwnedDescriptor& dir, bool& made) {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (repair ? O_NOFOLLOW : 0);
     int fd = openat(parent, name.c_str(), flags);
     if (fd < 0) {
@@ -157,11 +136,11 @@ int flockhelper::Open() {
     const std::vector<std::string> parts = Components(path_);
     if (parts.empty()) return ENOENT;
     const size_t data_depth = DataDirDepth(path_, parts);
-    Descriptor dir(open(path_[0] == '/' ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    OwnedDescriptor dir(open(path_[0] == '/' ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) return errno;
     bool made = false;
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        Descriptor next;
+        OwnedDescriptor next;
         // The folders above the data folder, and the data folder itself, are the system's.
         const bool repair = data_depth != 0 && i >= data_depth;
         if (const int error = EnterDir(dir.get(), parts[i], repair, next, made); error != 0)

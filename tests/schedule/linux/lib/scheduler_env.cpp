@@ -24,6 +24,7 @@ void ClearSeams() {
     SchedulerDetail::SetWrapperPathForTesting("");
     SchedulerDetail::SetClockForTesting(nullptr);
     SchedulerDetail::SetCommandObserverForTesting(nullptr);
+    SchedulerDetail::SetSleepForTesting(nullptr);
     SchedulerDetail::ResetSchedulerStateForTesting();
 }
 

@@ -1,7 +1,7 @@
 // The scheduler's seams for one test: its data folder and the registry of its settings in a
 // temporary folder, the process-wide state as at the start of a process, and the clock, the
-// crontab program, the wrapper path and the command observer at their defaults; all restored
-// when the object goes.
+// crontab program, the wrapper path, the command observer and the sleep at their defaults; all
+// restored when the object goes.
 #pragma once
 
 #include <sys/time.h>
