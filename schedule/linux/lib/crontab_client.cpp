@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
+#include <utility>
 
 #include "schedule/linux/lib/fifo_wait.h"
 #include "schedule/linux/lib/flockhelper.h"
 #include "schedule/linux/lib/ipc_names.h"
 #include "schedule/linux/lib/scheduler_descriptor.h"
+#include "schedule/linux/lib/scheduler_detail.h"
 #include "schedule/linux/lib/scheduler_log.h"
 
 namespace {
@@ -18,6 +21,11 @@ constexpr char kPart[] = "Client";
 // The lines a client writes for its user, without the part word.
 constexpr uint32_t kClientUserMask = 2048;
 constexpr int32_t kClientUserLevel = 50;
+
+std::function<void()>& PipeObserver() {
+    static std::function<void()> observer;
+    return observer;
+}
 
 // The read end of the FIFO, opened without waiting for a writer: -1 when it cannot be opened
 // or is no FIFO.
@@ -31,6 +39,14 @@ int OpenFifoForReading(const std::string& path) {
 }
 
 }  // namespace
+
+namespace SchedulerDetail {
+
+void SetClientPipeObserverForTesting(std::function<void()> observer) {
+    PipeObserver() = std::move(observer);
+}
+
+}  // namespace SchedulerDetail
 
 crontab_client::crontab_client(int32_t number) : number_(number) {}
 
@@ -55,6 +71,7 @@ bool crontab_client::Start(bool wait) {
                          kPart, "Start", fifo.c_str());
             return false;
         }
+        if (PipeObserver()) PipeObserver()();
         OwnedDescriptor pipe(OpenFifoForReading(fifo));
         if (pipe.get() < 0) {
             static_cast<void>(unlink(fifo.c_str()));

@@ -21,6 +21,9 @@ void SetWrapperPathForTesting(const std::string& path);
 void SetClockForTesting(std::function<timeval()> clock);
 // Called with each shell command line before it is started (empty: none).
 void SetCommandObserverForTesting(std::function<void(const std::string&)> observer);
+// Called by a client that waits for its server between making its pipe and opening it (empty:
+// none).
+void SetClientPipeObserverForTesting(std::function<void()> observer);
 // Called instead of sleeping, with the seconds of each wait (empty: the scheduler sleeps).
 void SetSleepForTesting(std::function<void(uint32_t seconds)> sleeper);
 // Forgets the once-loaded settings, the log file chosen and the interface initialisation, as at

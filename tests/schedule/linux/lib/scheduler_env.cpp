@@ -25,6 +25,7 @@ void ClearSeams() {
     SchedulerDetail::SetClockForTesting(nullptr);
     SchedulerDetail::SetCommandObserverForTesting(nullptr);
     SchedulerDetail::SetSleepForTesting(nullptr);
+    SchedulerDetail::SetClientPipeObserverForTesting(nullptr);
     SchedulerDetail::ResetSchedulerStateForTesting();
 }
 
