@@ -12,7 +12,7 @@
 #include "tests/core/common/registry/registry_test_tree.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/error_expect.h"
-#include "tests/support/temp_dir.h"
+#include "tests/core/common/registry/registry_test_dir.h"
 
 namespace {
 
@@ -107,8 +107,8 @@ protected:
         return static_cast<Common::Registry::FileItem&>(*node->GetItem());
     }
 
-    test_support::TempDir machine_;
-    test_support::TempDir user_;
+    registry_test::RegistryTestDir machine_;
+    registry_test::RegistryTestDir user_;
     NodePtr root_ = registry_test::MakeRoot(machine_.path(), user_.path());
 };
 
