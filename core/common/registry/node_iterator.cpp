@@ -100,13 +100,14 @@ Error Delete(NodeIterator& iterator) {
     if (!entries.IsValid()) return entries.Delete();
     const std::shared_ptr<Node> child =
         parent.GetChild(ChildId(entries.IsValue() ? VALUE : KEY, entries.GetName()));
-    if (child != nullptr) {
-        if (!HasItem(*child))
-            return MakeRegistryError(kRegistryErrorDeletedItems,
-                                     COMMON_ERROR_SITE(kSource, "Delete", 102));
-        MarkRemovedRecursive(child);
-    }
-    return entries.Delete();
+    if (child != nullptr && !HasItem(*child))
+        return MakeRegistryError(kRegistryErrorDeletedItems,
+                                 COMMON_ERROR_SITE(kSource, "Delete", 102));
+    // The open entries below go only with the entry: a refused deletion leaves them, and their
+    // unsaved changes, as they were.
+    Error error = entries.Delete();
+    if (!error.Failed() && child != nullptr) MarkRemovedRecursive(child);
+    return error;
 }
 
 }  // namespace Common::Registry

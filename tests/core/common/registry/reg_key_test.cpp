@@ -198,6 +198,36 @@ TEST_F(RegKeyTest, PredefinedKeysAndMountsRefuseWhatTheyCannotHold) {
     EXPECT_EQ(value, nullptr);
 }
 
+// Predefined keys and mounts cannot be deleted: what is open below them stays usable and is
+// saved.
+TEST_F(RegKeyTest, ARefusedDeletionLeavesWhatIsOpenBelowAlone) {
+    std::unique_ptr<RegKey> root;
+    ASSERT_FALSE(Common::RegistryOpenRootKey(Common::HKEY_LOCAL_MACHINE, root).Failed());
+    std::unique_ptr<RegKey> global;
+    ASSERT_FALSE(root->CreateSubkey(u"Software\\Veltran\\Global", global).Failed());
+    std::unique_ptr<RegValue> value;
+    ASSERT_FALSE(global->CreateValue(u"unsaved", value).Failed());
+    ASSERT_FALSE(value->SetValue(RegistryValue(std::u16string(u"kept"))).Failed());
+    std::unique_ptr<RegKey> software;
+    ASSERT_FALSE(root->OpenSubkey(u"Software", software).Failed());
+    EXPECT_EQ(root->DeleteSubkey(u"Software").GetCode(), 0xBE0060u);
+    EXPECT_EQ(software->DeleteSubkeyTree(u"Veltran").GetCode(), 0xBE0060u);
+    EXPECT_EQ(Keys(*software), (std::vector<std::string>{"Veltran", "Policies"}));
+    EXPECT_EQ(Values(*global), std::vector<std::string>{"unsaved"});
+    std::unique_ptr<RegKey> sub;
+    EXPECT_FALSE(global->CreateSubkey(u"Sub", sub).Failed());
+    sub.reset();
+    value.reset();
+    global.reset();
+    software.reset();
+    root.reset();
+    RegistryValue saved;
+    ASSERT_FALSE(Common::RegistryGetValue(Common::HKEY_LOCAL_MACHINE, u"Software\\Veltran\\Global",
+                                          u"unsaved", saved)
+                     .Failed());
+    EXPECT_EQ(saved, RegistryValue(std::u16string(u"kept")));
+}
+
 TEST_F(RegKeyTest, ObjectsOfADeletedKeyBehaveAsRemoved) {
     WriteGlobal();
     std::unique_ptr<RegKey> global = OpenGlobal();
