@@ -1,11 +1,8 @@
 #include "core/common/registry/node.h"
 
-#include <algorithm>
-
 #include "core/common/registry/registry_errors.h"
 #include "core/common/safe_assert.h"
 #include "core/common/unix/scoped_lock.h"
-#include "enterprise/common/strings/upper_case.h"
 
 namespace Common::Registry {
 
@@ -14,16 +11,6 @@ namespace {
 constexpr char kSource[] = "core/common/registry/node";
 
 using Lock = ScopedLock<Mutex>;
-
-char16_t UpperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c; }
-
-bool UpperCasedEqual(const std::u16string& a, const std::u16string& b) {
-    std::u16string upper_a = a;
-    std::u16string upper_b = b;
-    ToUpperCase(upper_a);
-    ToUpperCase(upper_b);
-    return upper_a == upper_b;
-}
 
 }  // namespace
 
@@ -64,20 +51,6 @@ void Node::RemoveItem() {
     if (item_ == nullptr) return;
     item_->MarkRemoved();
     item_.reset();
-}
-
-bool NamesEqual(const std::u16string& a, const std::u16string& b) {
-    // ASCII, the usual case, upper-cases one to one without ICU: names whose ASCII beginnings
-    // differ are different. Past a non-ASCII unit upper-casing may change lengths.
-    const size_t common = std::min(a.size(), b.size());
-    for (size_t i = 0; i < common; ++i) {
-        if (a[i] >= 0x80 || b[i] >= 0x80) return UpperCasedEqual(a, b);
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-    }
-    const std::u16string& longer = a.size() > b.size() ? a : b;
-    for (size_t i = common; i < longer.size(); ++i)
-        if (longer[i] >= 0x80) return UpperCasedEqual(a, b);
-    return a.size() == b.size();
 }
 
 std::pair<std::u16string, std::u16string> SplitPath(const std::u16string& path) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/common/noncopyable.h"
+#include "core/common/registry/entry_names.h"
 #include "core/common/registry/item.h"
 #include "core/common/unix/mutex.h"
 
@@ -55,9 +56,6 @@ private:
     Mutex lock_;
     std::unique_ptr<Item> item_;
 };
-
-// Case-insensitive name comparison: both names upper-cased (ICU root locale) and compared.
-bool NamesEqual(const std::u16string& a, const std::u16string& b);
 
 // The text before the first backslash and the text after it (empty without a backslash).
 std::pair<std::u16string, std::u16string> SplitPath(const std::u16string& path);

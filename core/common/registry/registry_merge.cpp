@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/common/registry/entry_names.h"
 #include "core/common/registry/registry_document.h"
 #include "core/common/safe_assert.h"
 
@@ -60,6 +61,27 @@ void Adopt(XmlTag& result, XmlTag& value) {
     result.Text.emplace_back();
 }
 
+// An entry that the merge keeps, named as the element kept spells it.
+struct Kept {
+    std::u16string_view name;
+    XmlTag* element;
+    const MergeItem* item;
+};
+
+// The entries kept of one level, in the order of their names' code units, as a file lists them.
+std::vector<Kept> KeptInFileOrder(const MergeItems& items) {
+    std::vector<Kept> kept;
+    kept.reserve(items.size());
+    for (const auto& entry : items)
+        if (XmlTag* element = PickMergedItem(entry.second))
+            kept.push_back({element->Attributes.find(NameAttribute())->second, element,
+                            &entry.second});
+    const auto by_units = [](const Kept& a, const Kept& b) { return a.name < b.name; };
+    if (!std::is_sorted(kept.begin(), kept.end(), by_units))
+        std::sort(kept.begin(), kept.end(), by_units);
+    return kept;
+}
+
 // Takes the children that moved to `result` out of their former parent.
 void Release(XmlTag* parent, const XmlTag& result) {
     if (parent == nullptr) return;
@@ -78,15 +100,18 @@ MergeItems CollectMergeItems(const XmlTag* original, XmlTag* current, XmlTag* on
     Collect(entries, original, 0, is_key);
     Collect(entries, current, 1, is_key);
     Collect(entries, on_disk, 2, is_key);
-    // Stable: within one name the documents keep their order, and each document its own. A
-    // document saved before is in order already, and sorting it again would change nothing.
-    const auto by_name = [](const Entry& a, const Entry& b) { return a.name < b.name; };
+    // Names compare as look-ups compare them: one entry may be spelt differently by each
+    // document. Stable: within one name the documents keep their order, and each document its
+    // own. A document saved before is mostly in order already.
+    const auto by_name = [](const Entry& a, const Entry& b) {
+        return CompareNames(a.name, b.name) < 0;
+    };
     if (!std::is_sorted(entries.begin(), entries.end(), by_name))
         std::stable_sort(entries.begin(), entries.end(), by_name);
     MergeItems items;
     items.reserve(entries.size());
     for (const Entry& entry : entries) {
-        if (items.empty() || items.back().first != entry.name)
+        if (items.empty() || !NamesEqual(items.back().first, entry.name))
             items.emplace_back(entry.name, MergeItem{nullptr, nullptr, nullptr, is_key});
         MergeItem& item = items.back().second;
         if (entry.document == 0)
@@ -113,14 +138,15 @@ XmlTag* PickMergedItem(const MergeItem& item) {
 
 void MergeRegistryTrees(const XmlTag* original, XmlTag* current, XmlTag* on_disk, XmlTag& result) {
     const MergeItems values = CollectMergeItems(original, current, on_disk, false);
-    result.Children.reserve(result.Children.size() + values.size());
-    result.Text.reserve(result.Text.size() + values.size());
-    for (const auto& entry : values)
-        if (XmlTag* kept = PickMergedItem(entry.second)) Adopt(result, *kept);
-    for (const auto& [name, item] : CollectMergeItems(original, current, on_disk, true)) {
-        if (PickMergedItem(item) == nullptr) continue;
+    const std::vector<Kept> kept_values = KeptInFileOrder(values);
+    result.Children.reserve(result.Children.size() + kept_values.size());
+    result.Text.reserve(result.Text.size() + kept_values.size());
+    for (const Kept& value : kept_values) Adopt(result, *value.element);
+    const MergeItems keys = CollectMergeItems(original, current, on_disk, true);
+    for (const Kept& key : KeptInFileOrder(keys)) {
+        const MergeItem& item = *key.item;
         MergeRegistryTrees(item.OriginalData, item.NewData, item.OnDiskData,
-                           *AppendKeyElement(result, std::u16string(name)));
+                           *AppendKeyElement(result, std::u16string(key.name)));
     }
     Release(current, result);
     Release(on_disk, result);

@@ -19,7 +19,8 @@ struct MergeItem {
     bool IsKey = false;
 };
 
-// The entries of one level by their "name" attribute, in ascending order of code units.
+// The entries of one level by their "name" attribute, compared as look-ups compare names
+// (entry_names.h) and in that order; each is named as the first document that holds it spells it.
 using MergeItems = std::vector<std::pair<std::u16string_view, MergeItem>>;
 
 // The "key" (is_key) or "value" children of the three elements (each may be null); children
@@ -34,8 +35,9 @@ MergeItems CollectMergeItems(const XmlTag* original, XmlTag* current, XmlTag* on
 XmlTag* PickMergedItem(const MergeItem& item);
 
 // Merges one level of the three documents into `result`: first the values, then the keys, each
-// sorted by name; a value keeps its "type" (empty when it has none) and its first text piece, and
-// nothing else. The values kept are moved out of `current` and `on_disk` rather than copied, so
+// sorted by the code units of their names, spelt as the element kept spells them (the one in
+// memory where it is kept); a value keeps its "type" (empty when it has none) and its first text
+// piece, and nothing else. The values kept are moved out of `current` and `on_disk` rather than copied, so
 // both are left to be destroyed.
 void MergeRegistryTrees(const XmlTag* original, XmlTag* current, XmlTag* on_disk,
                         XmlTag& result);

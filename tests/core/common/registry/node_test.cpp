@@ -22,7 +22,6 @@ using Common::Registry::ItemIterator;
 using Common::Registry::ItemProps;
 using Common::Registry::KEY;
 using Common::Registry::MarkRemovedRecursive;
-using Common::Registry::NamesEqual;
 using Common::Registry::Node;
 using Common::Registry::Sort;
 using Common::Registry::SplitPath;
@@ -33,29 +32,6 @@ using registry_test::U;
 using NodePtr = std::shared_ptr<Node>;
 
 constexpr char kSource[] = "core/common/registry/node";
-
-TEST(NodeTest, NamesCompareUpperCased) {
-    struct Case {
-        std::u16string a;
-        std::u16string b;
-        bool equal;
-    };
-    const Case kCases[] = {
-        {u"Global", u"GLOBAL", true}, {u"global", u"Global", true},
-        {u"abc", u"abd", false},      {u"", u"", true},
-        {u"a", u"", false},           {u"ab", u"a", false},
-        {u"[", u"{", false},          {u"@", u"`", false},
-        {u"a1_-", u"A1_-", true},     {u"i", u"I", true},
-        {u"\u0131", u"I", true},      {u"\u00e9t\u00e9", u"\u00c9T\u00c9", true},
-        {u"\u00e9", u"E", false},     {u"stra\u00dfe", u"STRASSE", true},
-        {u"\u00df", u"ss", true},     {u"\u03c3", u"\u03a3", true},
-        {u"\u212a", u"k", false},
-    };
-    for (const Case& c : kCases) {
-        EXPECT_EQ(NamesEqual(c.a, c.b), c.equal) << N(c.a) << " " << N(c.b);
-        EXPECT_EQ(NamesEqual(c.b, c.a), c.equal) << N(c.b) << " " << N(c.a);
-    }
-}
 
 TEST(NodeTest, PathsSplitAtTheFirstBackslash) {
     struct Case {

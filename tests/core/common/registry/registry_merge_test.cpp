@@ -105,11 +105,41 @@ TEST(RegistryMergeTest, OnlyNamedKeysAndValuesWithTheirTypeAndFirstTextAreWritte
         "</value><key name=\"k\" flag=\"1\"><value name=\"v\" type=\"TString\"/></key><other "
         "name=\"o\"/><value name=\"a\" type=\"TString\">\"first\"</value><value name=\"a\" "
         "type=\"TString\">\"second\"</value><key name=\"\"/></registry>";
+    // "B" is the same name as "b": the later one is kept, as of the two "a".
     EXPECT_EQ(Merge("", memory, ""),
               "<registry name=\"G\"><value name=\"B\" type=\"\">\"upper\"</value><value "
-              "name=\"a\" type=\"TString\">\"second\"</value><value name=\"b\" "
-              "type=\"Tdword\">\"2\"</value><key name=\"\"/><key name=\"k\"><value name=\"v\" "
-              "type=\"TString\"/></key></registry>");
+              "name=\"a\" type=\"TString\">\"second\"</value><key name=\"\"/><key "
+              "name=\"k\"><value name=\"v\" type=\"TString\"/></key></registry>");
+}
+
+// Names that differ in case only are one entry, as for look-ups; the in-memory spelling wins
+// and the file stays sorted by the names as written.
+TEST(RegistryMergeTest, NamesDifferingInCaseOnlyAreOneEntry) {
+    struct Case {
+        const char* rule;
+        std::string loaded, memory, disk, merged;
+    };
+    const std::string kNothing = "<registry name=\"G\"/>";
+    const Case kCases[] = {
+        {"added on both sides", "", Doc(Value("port", "m")), Doc(Value("PORT", "d")),
+         Doc(Value("port", "m"))},
+        {"added by the other", Doc(""), Doc(Value("b", "m")), Doc(Value("A", "d")),
+         Doc(Value("A", "d") + Value("b", "m"))},
+        {"changed on both sides", Doc(Value("Host", "0")), Doc(Value("HOST", "m")),
+         Doc(Value("host", "d")), Doc(Value("HOST", "m"))},
+        {"deleted in memory", Doc(Value("x", "0")), Doc(""), Doc(Value("X", "d")), kNothing},
+        {"deleted on disk", Doc(Value("x", "0")), Doc(Value("X", "m")), Doc(""), kNothing},
+        {"a key added on both sides", "",
+         Doc("<key name=\"Proxy\">" + Value("a", "m") + "</key>" + Value("Zeta", "m")),
+         Doc("<key name=\"PROXY\">" + Value("A", "d") + Value("b", "d") + "</key>" +
+             Value("zeta", "d") + Value("alpha", "d")),
+         Doc(Value("Zeta", "m") + Value("alpha", "d") + "<key name=\"Proxy\">" + Value("a", "m") +
+             Value("b", "d") + "</key>")},
+        {"non-ASCII names", "", Doc(Value("\xC3\xA9t\xC3\xA9", "m")),
+         Doc(Value("\xC3\x89T\xC3\x89", "d") + Value("stra\xC3\x9F" "e", "d")),
+         Doc(Value("stra\xC3\x9F" "e", "d") + Value("\xC3\xA9t\xC3\xA9", "m"))},
+    };
+    for (const Case& c : kCases) EXPECT_EQ(Merge(c.loaded, c.memory, c.disk), c.merged) << c.rule;
 }
 
 }  // namespace
