@@ -17,6 +17,18 @@ using Lock = ScopedLock<Mutex>;
 Node::Node(std::u16string name, std::shared_ptr<Node> parent, std::unique_ptr<Item> item)
     : name_(std::move(name)), parent_(std::move(parent)), item_(std::move(item)) {}
 
+Node::~Node() {
+    item_.reset();
+    // A parent released by its own destructor would release its parent in turn, nesting as
+    // deep as the tree: the chain is walked here instead.
+    std::shared_ptr<Node> parent = std::move(parent_);
+    while (parent != nullptr && parent.use_count() == 1) {
+        std::shared_ptr<Node> next = std::move(parent->parent_);
+        parent.reset();
+        parent = std::move(next);
+    }
+}
+
 std::shared_ptr<Node> Node::Create(std::u16string name, std::shared_ptr<Node> parent,
                                    std::unique_ptr<Item> item) {
     return std::shared_ptr<Node>(new Node(std::move(name), std::move(parent), std::move(item)));

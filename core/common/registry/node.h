@@ -46,12 +46,15 @@ public:
     // Tells the item it is removed and destroys it.
     void RemoveItem();
 
+    // The item goes first (a file item saves its file there), then the parents that only this
+    // node kept alive, one after the other.
+    ~Node();
+
 private:
     Node(std::u16string name, std::shared_ptr<Node> parent, std::unique_ptr<Item> item);
 
-    // Destroyed from the last: the item goes first (a file item saves its file there).
     const std::u16string name_;
-    const std::shared_ptr<Node> parent_;
+    std::shared_ptr<Node> parent_;
     std::map<std::u16string, std::weak_ptr<Node>> children_;
     Mutex lock_;
     std::unique_ptr<Item> item_;

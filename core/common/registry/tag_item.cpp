@@ -1,6 +1,7 @@
 #include "core/common/registry/tag_item.h"
 
 #include "core/common/registry/registry_errors.h"
+#include "core/xml/xml.h"
 #include "core/xml/xml_value.h"
 
 namespace Common::Registry {
@@ -15,7 +16,8 @@ constexpr char kSource[] = "core/common/registry/tag_item";
 // only move it, never make it point at a destroyed child.
 class TagItem::Iterator : public ItemIterator {
 public:
-    explicit Iterator(const TagItem& item) : element_(item.element_), documents_(item.documents_) {}
+    explicit Iterator(const TagItem& item)
+        : element_(item.element_), documents_(item.documents_), depth_(item.depth_) {}
 
     void Next() override {
         if (IsValid()) ++position_;
@@ -37,7 +39,7 @@ public:
         if (!IsValid())
             return MakeRegistryError(kRegistryErrorDeletedEntry,
                                      COMMON_ERROR_SITE(kSource, "Open", 38));
-        out = std::make_unique<TagItem>(Current(), documents_);
+        out = std::make_unique<TagItem>(Current(), documents_, depth_ + 1);
         return Error();
     }
     Error Delete() override {
@@ -55,6 +57,7 @@ private:
 
     XmlTag* const element_;
     FileDocuments* const documents_;
+    const int depth_;
     size_t position_ = 0;
 };
 
@@ -92,10 +95,14 @@ std::unique_ptr<ItemIterator> TagItem::CreateIterator() {
 std::unique_ptr<ItemProps> TagItem::GetProps() { return std::make_unique<Props>(*this); }
 
 Error TagItem::CreateSubitem(Sort sort, const std::u16string& name, std::unique_ptr<Item>& out) {
+    // The file would be saved, but neither read nor saved again.
+    if (depth_ >= kMaxXmlDepth)
+        return MakeRegistryError(kRegistryErrorInvalidPath,
+                                 COMMON_ERROR_SITE(kSource, "CreateSubitem", 100));
     documents_->MarkModified();
     XmlTag* const element =
         sort == VALUE ? AppendValueElement(*element_, name) : AppendKeyElement(*element_, name);
-    out = std::make_unique<TagItem>(element, documents_);
+    out = std::make_unique<TagItem>(element, documents_, depth_ + 1);
     return Error();
 }
 

@@ -10,13 +10,16 @@ namespace Common::Registry {
 
 class TagItem : public Item {
 public:
-    // Neither is owned: the element belongs to the file's current document.
-    TagItem(XmlTag* element, FileDocuments* documents) : element_(element), documents_(documents) {}
+    // Neither is owned: the element belongs to the file's current document, where it stands at
+    // `depth` (the root element at 1).
+    TagItem(XmlTag* element, FileDocuments* documents, int depth = 1)
+        : element_(element), documents_(documents), depth_(depth) {}
 
     std::unique_ptr<ItemIterator> CreateIterator() override;
     std::unique_ptr<ItemProps> GetProps() override;
     void MarkRemoved() override {}
-    // Appends a "value" element for VALUE and a "key" element for any other sort.
+    // Appends a "value" element for VALUE and a "key" element for any other sort. An element
+    // deeper than a file can be read back with is refused with 0xBE0080.
     Error CreateSubitem(Sort sort, const std::u16string& name, std::unique_ptr<Item>& out) override;
 
 private:
@@ -25,6 +28,7 @@ private:
 
     XmlTag* const element_;
     FileDocuments* const documents_;
+    const int depth_;
 };
 
 }  // namespace Common::Registry

@@ -2,7 +2,9 @@
 #include "core/common/registry/node.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -194,6 +196,41 @@ TEST(NodeRemovalTest, DescendantsLoseTheirItemsFirst) {
     MarkRemovedRecursive(top);
     EXPECT_EQ(log.size(), 9u);
     EXPECT_EQ(top->GetLiveChildren().size(), 2u);
+}
+
+// Runs `body` on a thread of its own with a small stack.
+void OnSmallStack(const std::function<void()>& body) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+    pthread_t thread;
+    auto run = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&body)),
+              0);
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+}
+
+// Releasing the last node of a long chain releases its parents one after the other, each item
+// before its parent's, without nesting a destructor per level.
+TEST(NodeRemovalTest, AChainOfParentsGoesWithItsLastNode) {
+    std::vector<std::string> log;
+    NodePtr node = Node::Create(u"top", nullptr, std::make_unique<LoggingItem>("top", log));
+    const std::weak_ptr<Node> top = node;
+    for (int depth = 1; depth < 200000; ++depth)
+        node = Node::Create(u"k", node, depth < 3 ? std::make_unique<LoggingItem>("mid", log)
+                                                  : std::unique_ptr<Item>());
+    node = Node::Create(u"leaf", node, std::make_unique<LoggingItem>("leaf", log));
+    NodePtr held = node->GetParent();
+    node.reset();
+    EXPECT_EQ(log, std::vector<std::string>{"~leaf"});
+    EXPECT_FALSE(top.expired());
+    OnSmallStack([&held] { held.reset(); });
+    EXPECT_TRUE(top.expired());
+    EXPECT_EQ(log, (std::vector<std::string>{"~leaf", "~mid", "~mid", "~top"}));
 }
 
 TEST(NodeRemovalTest, LiveChildrenAreReportedOnce) {
