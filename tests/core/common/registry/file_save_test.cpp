@@ -12,13 +12,16 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/common/registry/file_item.h"
 #include "core/common/registry/registry_helpers.h"
 #include "tests/core/common/registry/lock_refusing_dir.h"
 #include "tests/core/common/registry/registry_test_root.h"
 #include "tests/support/lock_probe.h"
+#include "tests/support/well_formed_xml.h"
 
 namespace {
 
@@ -71,6 +74,35 @@ TEST_F(FileSaveTest, AChangeRewritesTheFileSortedWithOnlyWhatTheRegistryKeeps) {
                   "\t</key>\r\n"
                   "</registry>\r\n");
     EXPECT_EQ(access((GlobalPath() + ".tmp").c_str(), F_OK), -1);
+}
+
+// The proxy password is user text: whatever it holds, the file stays XML for every reader.
+TEST_F(FileSaveTest, ValuesHoldingTheEndOfACDataSectionKeepTheFileWellFormed) {
+    const RegistryValue kValues[] = {
+        RegistryValue(std::u16string(u"pass]]>word")),
+        RegistryValue(std::u16string(u"]]>\nline")),
+        RegistryValue(std::vector<std::u16string>{u"a]]>", u"]]]>b"}),
+    };
+    auto set_all = [&] {
+        std::unique_ptr<RegKey> global = OpenGlobal();
+        for (size_t i = 0; i < std::size(kValues); ++i)
+            Set(*global, registry_test::U("v" + std::to_string(i)).c_str(), kValues[i]);
+    };
+    set_all();
+    const std::string first = test_support::ReadFileOrDie(GlobalPath());
+    EXPECT_EQ(test_support::XmlWellFormednessFault(first), "") << first;
+    for (size_t i = 0; i < std::size(kValues); ++i) {
+        RegistryValue read;
+        ASSERT_FALSE(Common::RegistryGetValue(Common::HKEY_LOCAL_MACHINE,
+                                              u"Software\\Veltran\\Global",
+                                              registry_test::U("v" + std::to_string(i)).c_str(),
+                                              read)
+                         .Failed());
+        EXPECT_EQ(read, kValues[i]) << i;
+    }
+    set_all();
+    EXPECT_EQ(test_support::ReadFileOrDie(GlobalPath()), first);
+    EXPECT_FALSE(saves_->GetError().Failed());
 }
 
 TEST_F(FileSaveTest, KeysThatOnlyWereReadAreNotWritten) {
