@@ -572,6 +572,39 @@ TEST_F(PosixDirTest, OpenOrCreateNeverTruncatesNorFollowsLinks) {
     EXPECT_TRUE(ErrorIs(dir->error, {0x40007, 2251, kSource, "Open", 690}));
 }
 
+TEST_F(PosixDirTest, CreateNewFileTakesOnlyAFreeName) {
+    CreateNewFileRequest request = {};
+    request.code = kIoctlCreateNewFile;
+    request.name = u"new";
+    request.mode = 0640;
+    const mode_t mask = umask(022);
+    dir->IOCTL(&request);
+    umask(mask);
+    ASSERT_NE(request.file, nullptr);
+    std::unique_ptr<rio_file> created(request.file);
+    EXPECT_FALSE(dir->error.Failed());
+    struct stat data;
+    ASSERT_EQ(stat(tmp.Join("new").c_str(), &data), 0);
+    EXPECT_EQ(data.st_mode & 07777, 0640u);
+    ASSERT_TRUE(Write(*created, "kept", 4));
+    // Without a lock at open.
+    created->LockExclusive(0, 0, false);
+    EXPECT_FALSE(created->error.Failed());
+
+    tmp.WriteFile("target", "secret");
+    ASSERT_EQ(symlink("target", tmp.Join("link").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", tmp.Join("dangling").c_str()), 0);
+    for (const char16_t* taken : {u"new", u"link", u"dangling"}) {
+        request.name = taken;
+        dir->IOCTL(&request);
+        EXPECT_EQ(request.file, nullptr);
+        EXPECT_EQ(dir->TakeError().GetCode(), kFileErrorExists);
+    }
+    EXPECT_EQ(test_support::ReadFileOrDie(tmp.Join("new")), "kept");
+    EXPECT_EQ(test_support::ReadFileOrDie(tmp.Join("target")), "secret");
+    EXPECT_EQ(access(tmp.Join("nowhere").c_str(), F_OK), -1);
+}
+
 TEST_F(PosixDirTest, DriveSize) {
     uint64_t total = 0, free = 0, available = 0;
     dir->GetDriveSize(total, free, available);
