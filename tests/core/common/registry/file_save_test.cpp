@@ -25,6 +25,7 @@
 #include "tests/core/common/registry/lock_refusing_dir.h"
 #include "tests/core/common/registry/registry_test_root.h"
 #include "tests/support/lock_probe.h"
+#include "tests/support/sync_log.h"
 #include "tests/support/well_formed_xml.h"
 
 namespace {
@@ -432,6 +433,28 @@ TEST_F(FileSaveTest, AnotherUserNeverReadsTheTemporaryCopy) {
     struct stat data;
     ASSERT_EQ(stat(GlobalPath().c_str(), &data), 0);
     EXPECT_EQ(data.st_mode & 07777, 0600u);
+}
+
+// The copy reaches the disk before it takes the file's place, and the directory after it, for a
+// new file and for one that is replaced.
+TEST_F(FileSaveTest, TheCopyAndThenTheDirectoryAreWrittenToDisk) {
+    const std::string dir = system_.path();
+    for (const char* data : {"first", "second"}) {
+        const test_support::SyncLogRun run = test_support::RunWithSyncLog(
+            test_support::HelperPath("registry_save_helper"),
+            {dir, "Software\\Veltran\\Global", "v", data});
+        EXPECT_EQ(run.result.exit_code, 0) << run.result.err;
+        std::vector<std::string> calls;
+        for (const std::string& call : run.calls)
+            if (call.find(dir) != std::string::npos) calls.push_back(call);
+        EXPECT_EQ(calls, (std::vector<std::string>{
+                             "fsync " + GlobalPath() + ".tmp",
+                             "rename " + GlobalPath() + ".tmp " + GlobalPath(),
+                             "fsync " + dir,
+                         }))
+            << data;
+    }
+    EXPECT_NE(test_support::ReadFileOrDie(GlobalPath()).find("\"second\""), std::string::npos);
 }
 
 // On a small memory file system that is full, in a mount namespace of a child of its own.
