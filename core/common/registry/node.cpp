@@ -96,18 +96,16 @@ Error TryHoldChild(const std::shared_ptr<Node>& node, Sort sort, const std::u16s
                    std::shared_ptr<Node>& child, bool& existed) {
     Lock lock(node->GetLock());
     Item* const item = node->GetItem();
-    std::unique_ptr<ItemIterator> entries = item == nullptr ? nullptr : item->CreateIterator();
-    if (entries == nullptr)
+    std::unique_ptr<ItemIterator> found = item == nullptr ? nullptr : item->FindSubitem(sort, name);
+    if (found == nullptr)
         return MakeRegistryError(kRegistryErrorDeletedItems,
                                  COMMON_ERROR_SITE(kSource, "TryHoldChild", 117));
     const std::u16string id = ChildId(sort, name);
-    const bool value = sort == VALUE;
-    for (; entries->IsValid(); entries->Next()) {
-        if (entries->IsValue() != value || !NamesEqual(entries->GetName(), name)) continue;
+    if (found->IsValid()) {
         existed = true;
-        return LoadChild(node, *entries, child);
+        return LoadChild(node, *found, child);
     }
-    entries.reset();
+    found.reset();
     std::unique_ptr<Item> created;
     Error error = item->CreateSubitem(sort, name, created);
     if (error.Failed()) return error;

@@ -74,8 +74,8 @@ std::vector<Kept> KeptInFileOrder(const MergeItems& items) {
     kept.reserve(items.size());
     for (const auto& entry : items)
         if (XmlTag* element = PickMergedItem(entry.second))
-            kept.push_back({element->Attributes.find(NameAttribute())->second, element,
-                            &entry.second});
+            kept.push_back(
+                {element->Attributes.find(NameAttribute())->second, element, &entry.second});
     const auto by_units = [](const Kept& a, const Kept& b) { return a.name < b.name; };
     if (!std::is_sorted(kept.begin(), kept.end(), by_units))
         std::sort(kept.begin(), kept.end(), by_units);

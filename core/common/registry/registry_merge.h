@@ -26,8 +26,7 @@ using MergeItems = std::vector<std::pair<std::u16string_view, MergeItem>>;
 // The "key" (is_key) or "value" children of the three elements (each may be null); children
 // without a "name" attribute are left out, and a later child of one document replaces an earlier
 // one of the same name.
-MergeItems CollectMergeItems(const XmlTag* original, XmlTag* current, XmlTag* on_disk,
-                             bool is_key);
+MergeItems CollectMergeItems(const XmlTag* original, XmlTag* current, XmlTag* on_disk, bool is_key);
 
 // The element that survives: an entry added on one side is kept, a deletion on either side wins
 // over a change on the other, and of an entry present everywhere the in-memory one is kept
@@ -37,9 +36,8 @@ XmlTag* PickMergedItem(const MergeItem& item);
 // Merges one level of the three documents into `result`: first the values, then the keys, each
 // sorted by the code units of their names, spelt as the element kept spells them (the one in
 // memory where it is kept); a value keeps its "type" (empty when it has none) and its first text
-// piece, and nothing else. The values kept are moved out of `current` and `on_disk` rather than copied, so
-// both are left to be destroyed.
-void MergeRegistryTrees(const XmlTag* original, XmlTag* current, XmlTag* on_disk,
-                        XmlTag& result);
+// piece, and nothing else. The values kept are moved out of `current` and `on_disk` rather than
+// copied, so both are left to be destroyed.
+void MergeRegistryTrees(const XmlTag* original, XmlTag* current, XmlTag* on_disk, XmlTag& result);
 
 }  // namespace Common::Registry

@@ -172,6 +172,9 @@ public:
     Common::Error CreateSubitem(Sort, const std::u16string&, std::unique_ptr<Item>&) override {
         return Common::Error();
     }
+    std::unique_ptr<ItemIterator> FindSubitem(Sort, const std::u16string&) override {
+        return nullptr;
+    }
 
 private:
     std::string name_;
