@@ -105,7 +105,7 @@ Error Delete(NodeIterator& iterator) {
     ItemIterator& entries = *iterator.entries_;
     if (!entries.IsValid()) return entries.Delete();
     const std::shared_ptr<Node> child =
-        parent.GetChild(ChildId(entries.IsValue() ? VALUE : KEY, entries.GetName()));
+        parent.GetChild(entries.IsValue() ? VALUE : KEY, entries.GetName());
     if (child != nullptr && !HasItem(*child))
         return MakeRegistryError(kRegistryErrorDeletedItems,
                                  COMMON_ERROR_SITE(kSource, "Delete", 102));

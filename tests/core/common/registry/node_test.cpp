@@ -11,14 +11,13 @@
 #include "core/common/registry/file_item.h"
 #include "core/common/registry/node_iterator.h"
 #include "core/common/registry/registry_errors.h"
+#include "tests/core/common/registry/registry_test_dir.h"
 #include "tests/core/common/registry/registry_test_tree.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/error_expect.h"
-#include "tests/core/common/registry/registry_test_dir.h"
 
 namespace {
 
-using Common::Registry::ChildId;
 using Common::Registry::Item;
 using Common::Registry::ItemIterator;
 using Common::Registry::ItemProps;
@@ -50,15 +49,6 @@ TEST(NodeTest, PathsSplitAtTheFirstBackslash) {
         EXPECT_EQ(split.first, c.head) << N(c.path);
         EXPECT_EQ(split.second, c.rest) << N(c.path);
     }
-}
-
-TEST(NodeTest, KeysAndValuesHaveIdsOfTheirOwn) {
-    EXPECT_EQ(ChildId(KEY, u"x"), u"kx");
-    EXPECT_EQ(ChildId(VALUE, u"x"), u"vx");
-    test_support::AssertCapture capture;
-    ChildId(static_cast<Sort>(2), u"x");
-    EXPECT_EQ(capture.Reports(), std::vector<std::string>{test_support::AssertReport(
-                                     "sort == KEY || sort == VALUE", kSource, 88)});
 }
 
 class NodeTreeTest : public ::testing::Test {
@@ -127,8 +117,9 @@ TEST_F(NodeTreeTest, ReleasedNodesAreLoadedAgainAndShared) {
     EXPECT_TRUE(first.expired());
     const NodePtr second = Hold(global, KEY, u"k", true);
     EXPECT_EQ(Hold(global, KEY, u"K", true), second);
-    EXPECT_EQ(global->GetChild(u"kk"), second);
-    EXPECT_EQ(global->GetChild(u"kK"), nullptr);
+    EXPECT_EQ(global->GetChild(KEY, u"k"), second);
+    EXPECT_EQ(global->GetChild(KEY, u"K"), nullptr);
+    EXPECT_EQ(global->GetChild(VALUE, u"k"), nullptr);
 }
 
 TEST_F(NodeTreeTest, RemovedNodesRefuseNewChildren) {
@@ -146,8 +137,18 @@ TEST_F(NodeTreeTest, RemovedNodesRefuseNewChildren) {
     test_support::AssertCapture capture;
     const NodePtr again = Hold(global, KEY, u"k", false);
     EXPECT_NE(again, key);
-    EXPECT_EQ(global->GetChild(u"kk"), again);
+    EXPECT_EQ(global->GetChild(KEY, u"k"), again);
     EXPECT_EQ(capture.Reports(), std::vector<std::string>{});
+}
+
+TEST_F(NodeTreeTest, ASortOtherThanKeyOrValueIsReportedAndTakenAsAKey) {
+    const NodePtr global = OpenGlobal();
+    test_support::AssertCapture capture;
+    const NodePtr other = Hold(global, static_cast<Sort>(2), u"x", false);
+    EXPECT_EQ(capture.Reports(), std::vector<std::string>{test_support::AssertReport(
+                                     "sort == KEY || sort == VALUE", kSource, 88)});
+    EXPECT_EQ(global->GetChild(KEY, u"x"), other);
+    EXPECT_EQ(Hold(global, KEY, u"x", true), other);
 }
 
 TEST_F(NodeTreeTest, ErrorsOfTheItemsPassThrough) {
@@ -185,7 +186,7 @@ TEST(NodeRemovalTest, DescendantsLoseTheirItemsFirst) {
     std::vector<std::string> log;
     auto make = [&log](const std::string& name, const NodePtr& parent) {
         NodePtr node = Node::Create(U(name), parent, std::make_unique<LoggingItem>(name, log));
-        if (parent) parent->AddChild(u"k" + U(name), node);
+        if (parent) parent->AddChild(KEY, node);
         return node;
     };
     const NodePtr top = make("top", nullptr);
@@ -224,8 +225,9 @@ TEST(NodeRemovalTest, AChainOfParentsGoesWithItsLastNode) {
     NodePtr node = Node::Create(u"top", nullptr, std::make_unique<LoggingItem>("top", log));
     const std::weak_ptr<Node> top = node;
     for (int depth = 1; depth < 200000; ++depth)
-        node = Node::Create(u"k", node, depth < 3 ? std::make_unique<LoggingItem>("mid", log)
-                                                  : std::unique_ptr<Item>());
+        node = Node::Create(
+            u"k", node,
+            depth < 3 ? std::make_unique<LoggingItem>("mid", log) : std::unique_ptr<Item>());
     node = Node::Create(u"leaf", node, std::make_unique<LoggingItem>("leaf", log));
     NodePtr held = node->GetParent();
     node.reset();
@@ -240,13 +242,37 @@ TEST(NodeRemovalTest, LiveChildrenAreReportedOnce) {
     std::vector<std::string> log;
     const NodePtr top = Node::Create(u"top", nullptr, std::make_unique<LoggingItem>("top", log));
     const NodePtr child = Node::Create(u"c", top, std::make_unique<LoggingItem>("c", log));
-    top->AddChild(u"kc", child);
+    top->AddChild(KEY, child);
     const NodePtr twin = Node::Create(u"c", top, std::make_unique<LoggingItem>("twin", log));
     test_support::AssertCapture capture;
-    top->AddChild(u"kc", twin);
+    top->AddChild(KEY, twin);
     EXPECT_EQ(capture.Reports(),
               std::vector<std::string>{test_support::AssertReport("!GetChild(id)", kSource, 45)});
-    EXPECT_EQ(top->GetChild(u"kc"), twin);
+    EXPECT_EQ(top->GetChild(KEY, u"c"), twin);
+}
+
+// A node takes its entry with it, but not the entry of a node registered in its place.
+TEST(NodeRemovalTest, EntriesGoWithTheirNodes) {
+    std::vector<std::string> log;
+    const NodePtr top = Node::Create(u"top", nullptr, std::make_unique<LoggingItem>("top", log));
+    auto make = [&](const char16_t* name, Sort sort) {
+        NodePtr node = Node::Create(name, top, std::make_unique<LoggingItem>("n", log));
+        top->AddChild(sort, node);
+        return node;
+    };
+    NodePtr a = make(u"a", KEY);
+    const NodePtr value = make(u"a", VALUE);
+    NodePtr b = make(u"b", KEY);
+    b.reset();
+    EXPECT_EQ(top->GetChild(KEY, u"b"), nullptr);
+    EXPECT_EQ(top->GetLiveChildren(), (std::vector<NodePtr>{a, value}));
+    // `a` is removed and still open when a new entry takes its name.
+    MarkRemovedRecursive(a);
+    const NodePtr again = make(u"a", KEY);
+    a.reset();
+    EXPECT_EQ(top->GetChild(KEY, u"a"), again);
+    EXPECT_EQ(top->GetChild(VALUE, u"a"), value);
+    EXPECT_EQ(top->GetLiveChildren(), (std::vector<NodePtr>{again, value}));
 }
 
 }  // namespace
