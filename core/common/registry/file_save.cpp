@@ -134,9 +134,16 @@ Error SaveRegistryFile(const std::u16string& name, FileAccessor& accessor, const
                 original = reloaded.get();
             }
         }
-        XmlDocument result = MakeRegistryElement(name);
-        MergeRegistryTrees(original, &current, on_disk.get(), *result);
-        SaveXml(result.get(), *rendered, kSaveFlags);
+        // With nothing to merge with, the document in memory is written as the merge would
+        // write it, without a merged copy.
+        XmlDocument result;
+        if (original == nullptr && on_disk == nullptr) {
+            CanonicalizeRegistryTree(current, name);
+        } else {
+            result = MakeRegistryElement(name);
+            MergeRegistryTrees(original, &current, on_disk.get(), *result);
+        }
+        SaveXml(result != nullptr ? result.get() : &current, *rendered, kSaveFlags);
     }
     error = rendered->TakeError();
     if (error.Failed()) return error;

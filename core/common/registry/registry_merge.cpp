@@ -45,17 +45,26 @@ void Collect(std::vector<Entry>& entries, const XmlTag* element, int document, b
     }
 }
 
-// Moves a value element to the end of `result`, as the registry writes it: its name, its type
-// and its first text piece.
-void Adopt(XmlTag& result, XmlTag& value) {
+// Keeps of an element only the attributes named `keep` (null: none) besides its name.
+void KeepAttributes(XmlTag& element, const std::string* keep) {
+    for (auto it = element.Attributes.begin(); it != element.Attributes.end();)
+        it = it->first == NameAttribute() || (keep != nullptr && it->first == *keep)
+                 ? std::next(it)
+                 : element.Attributes.erase(it);
+}
+
+// A value element as the registry writes it: its name, its type and its first text piece.
+void StripValue(XmlTag& value) {
     for (XmlTag* child : value.Children) DeleteXmlTag(child);
     value.Children.clear();
     value.Text.resize(1);
-    for (auto it = value.Attributes.begin(); it != value.Attributes.end();)
-        it = it->first == NameAttribute() || it->first == TypeAttribute()
-                 ? std::next(it)
-                 : value.Attributes.erase(it);
+    KeepAttributes(value, &TypeAttribute());
     value.Attributes.try_emplace(TypeAttribute());
+}
+
+// Moves a value element, stripped, to the end of `result`.
+void Adopt(XmlTag& result, XmlTag& value) {
+    StripValue(value);
     value.Parent = &result;
     result.Children.push_back(&value);
     result.Text.emplace_back();
@@ -134,6 +143,45 @@ XmlTag* PickMergedItem(const MergeItem& item) {
     }
     if (item.NewData == nullptr || item.OnDiskData == nullptr) return nullptr;
     return item.NewData;
+}
+
+namespace {
+
+// One level of CanonicalizeRegistryTree: the kept values and keys become the element's only
+// children, every other child goes.
+void CanonicalizeLevel(XmlTag& element) {
+    const MergeItems values = CollectMergeItems(nullptr, &element, nullptr, false);
+    const MergeItems keys = CollectMergeItems(nullptr, &element, nullptr, true);
+    std::vector<Kept> kept = KeptInFileOrder(values);
+    const size_t value_count = kept.size();
+    for (const Kept& key : KeptInFileOrder(keys)) kept.push_back(key);
+    // The kept children are told apart by their parent for a moment.
+    for (XmlTag* child : element.Children)
+        if (child != nullptr) child->Parent = nullptr;
+    for (const Kept& entry : kept) entry.element->Parent = &element;
+    for (XmlTag* child : element.Children)
+        if (child != nullptr && child->Parent == nullptr) DeleteXmlTag(child);
+    element.Children.clear();
+    element.Text.assign(kept.size() + 1, std::u16string());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        XmlTag& child = *kept[i].element;
+        element.Children.push_back(&child);
+        if (i < value_count) {
+            StripValue(child);
+        } else {
+            KeepAttributes(child, nullptr);
+            CanonicalizeLevel(child);
+        }
+    }
+}
+
+}  // namespace
+
+void CanonicalizeRegistryTree(XmlTag& root, const std::u16string& name) {
+    root.Name = kRegistryRootElement;
+    root.Attributes.clear();
+    root.SetAttribute(kRegistryNameAttribute, name);
+    CanonicalizeLevel(root);
 }
 
 void MergeRegistryTrees(const XmlTag* original, XmlTag* current, XmlTag* on_disk, XmlTag& result) {

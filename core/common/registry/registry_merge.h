@@ -3,6 +3,7 @@
 // the document that is written.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -32,6 +33,10 @@ MergeItems CollectMergeItems(const XmlTag* original, XmlTag* current, XmlTag* on
 // over a change on the other, and of an entry present everywhere the in-memory one is kept
 // (for a key, its children are merged). Null when the entry goes.
 XmlTag* PickMergedItem(const MergeItem& item);
+
+// Makes `root` the document that merging it alone (nothing loaded, nothing on disk) into a new
+// root for the key `name` would give, in place: for a save that has nothing to merge with.
+void CanonicalizeRegistryTree(XmlTag& root, const std::u16string& name);
 
 // Merges one level of the three documents into `result`: first the values, then the keys, each
 // sorted by the code units of their names, spelt as the element kept spells them (the one in
