@@ -10,7 +10,9 @@ namespace {
 
 bool IsAscii(char16_t c) { return c < 0x80; }
 
-char16_t UpperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c; }
+char16_t UpperAscii(char16_t c) {
+    return static_cast<char16_t>(c - (static_cast<unsigned>(c - u'a') < 26u ? u'a' - u'A' : 0));
+}
 
 // A failed conversion leaves the name as it is.
 std::u16string UpperCased(std::u16string_view name) {
@@ -32,10 +34,13 @@ int CompareNames(std::u16string_view a, std::u16string_view b) {
     // non-ASCII unit upper-casing may change lengths.
     const size_t common = std::min(a.size(), b.size());
     for (size_t i = 0; i < common; ++i) {
-        if (!IsAscii(a[i]) || !IsAscii(b[i])) return CompareUpperCased(a, b);
-        const char16_t x = UpperAscii(a[i]);
-        const char16_t y = UpperAscii(b[i]);
-        if (x != y) return x < y ? -1 : 1;
+        const char16_t x = a[i];
+        const char16_t y = b[i];
+        if (!IsAscii(x | y)) return CompareUpperCased(a, b);
+        if (x == y) continue;
+        const char16_t upper_x = UpperAscii(x);
+        const char16_t upper_y = UpperAscii(y);
+        if (upper_x != upper_y) return upper_x < upper_y ? -1 : 1;
     }
     const std::u16string_view longer = a.size() > b.size() ? a : b;
     if (!std::all_of(longer.begin() + common, longer.end(), IsAscii))

@@ -55,6 +55,11 @@ void KeepAttributes(XmlTag& element, const std::string* keep) {
 
 // A value element as the registry writes it: its name, its type and its first text piece.
 void StripValue(XmlTag& value) {
+    // As the registry made it, mostly.
+    if (value.Children.empty() && value.Text.size() == 1 && value.Attributes.size() == 2 &&
+        value.Attributes.begin()->first == NameAttribute() &&
+        value.Attributes.rbegin()->first == TypeAttribute())
+        return;
     for (XmlTag* child : value.Children) DeleteXmlTag(child);
     value.Children.clear();
     value.Text.resize(1);
