@@ -40,7 +40,7 @@ namespace {
 
 constexpr int kKeys = 100;
 constexpr int kValuesPerKey = 100;
-constexpr int kRounds = 9;
+constexpr int kRounds = 15;
 
 std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 std::u16string KeyName(int k) { return Widen("Key" + std::to_string(k)); }

@@ -55,4 +55,15 @@ std::u16string ComparedName(std::u16string_view name) {
     return text;
 }
 
+uint64_t ComparedPrefix(std::u16string_view name) {
+    if (!std::all_of(name.begin(), name.end(), IsAscii)) return kNoNamePrefix;
+    // Seven bits a unit, the first unit highest; a name shorter than nine units is padded with
+    // zero, which sorts it before the longer names that begin as it does.
+    constexpr size_t kUnits = 9;
+    uint64_t prefix = 0;
+    for (size_t i = 0; i < kUnits; ++i)
+        prefix = prefix << 7 | (i < name.size() ? UpperAscii(name[i]) : 0);
+    return prefix;
+}
+
 }  // namespace Common::Registry

@@ -2,6 +2,7 @@
 // root locale and compared unit by unit. ASCII names, the usual case, need no ICU.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,11 @@ int CompareNames(std::u16string_view a, std::u16string_view b);
 
 // The upper-cased name: the same text for exactly the names that NamesEqual matches.
 std::u16string ComparedName(std::u16string_view name);
+
+// A quick key of the compared form of an ASCII name: its first nine units upper-cased, packed so
+// that two keys that differ order their names as CompareNames does. Other names have
+// kNoNamePrefix.
+constexpr uint64_t kNoNamePrefix = ~uint64_t{0};
+uint64_t ComparedPrefix(std::u16string_view name);
 
 }  // namespace Common::Registry

@@ -33,7 +33,15 @@ struct Entry {
     std::u16string_view name;
     int document;  // 0 loaded, 1 in memory, 2 on disk
     XmlTag* element;
+    uint64_t prefix;  // of the compared name, once the entries need sorting
 };
+
+// Whether `a` comes before `b` by compared names; the prefixes mostly tell at once.
+bool Before(const Entry& a, const Entry& b) {
+    if (a.prefix != b.prefix && a.prefix != kNoNamePrefix && b.prefix != kNoNamePrefix)
+        return a.prefix < b.prefix;
+    return CompareNames(a.name, b.name) < 0;
+}
 
 void Collect(std::vector<Entry>& entries, const XmlTag* element, int document, bool is_key) {
     if (element == nullptr) return;
@@ -41,7 +49,8 @@ void Collect(std::vector<Entry>& entries, const XmlTag* element, int document, b
     for (XmlTag* child : element->Children) {
         if (child == nullptr || child->Name != kind) continue;
         const auto name = child->Attributes.find(NameAttribute());
-        if (name != child->Attributes.end()) entries.push_back({name->second, document, child});
+        if (name != child->Attributes.end())
+            entries.push_back({name->second, document, child, kNoNamePrefix});
     }
 }
 
@@ -117,11 +126,10 @@ MergeItems CollectMergeItems(const XmlTag* original, XmlTag* current, XmlTag* on
     // Names compare as look-ups compare them: one entry may be spelt differently by each
     // document. Stable: within one name the documents keep their order, and each document its
     // own. A document saved before is mostly in order already.
-    const auto by_name = [](const Entry& a, const Entry& b) {
-        return CompareNames(a.name, b.name) < 0;
-    };
-    if (!std::is_sorted(entries.begin(), entries.end(), by_name))
-        std::stable_sort(entries.begin(), entries.end(), by_name);
+    if (!std::is_sorted(entries.begin(), entries.end(), Before)) {
+        for (Entry& entry : entries) entry.prefix = ComparedPrefix(entry.name);
+        std::stable_sort(entries.begin(), entries.end(), Before);
+    }
     MergeItems items;
     items.reserve(entries.size());
     for (const Entry& entry : entries) {
