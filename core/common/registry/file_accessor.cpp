@@ -186,28 +186,31 @@ private:
 
     // Creates `name`, which must not exist, readable and writable by its owner alone.
     Error CreateNew(const std::u16string& name, std::unique_ptr<rio_file>& file) {
-        CreateNewFileRequest request{};
-        request.code = kIoctlCreateNewFile;
-        request.name = name.c_str();
-        request.mode = kTempFileMode;
-        dir_->IOCTL(&request);
-        file.reset(request.file);
-        if (file != nullptr && !dir_->error.Failed()) return Error();
-        file.reset();
-        return TakeOpenError(*dir_, COMMON_ERROR_SITE(kSource, "CreateNew", 197));
+        return OpenThrough<CreateNewFileRequest>(kIoctlCreateNewFile, name, kTempFileMode,
+                                                 COMMON_ERROR_SITE(kSource, "CreateNew", 197),
+                                                 file);
     }
 
     // Opens `name` for reading and writing, creating it when missing, without truncating it.
     Error OpenOrCreate(const std::u16string& name, std::unique_ptr<rio_file>& file) {
-        OpenOrCreateRequest request{};
-        request.code = kIoctlOpenOrCreate;
+        return OpenThrough<OpenOrCreateRequest>(kIoctlOpenOrCreate, name, kNewFileMode,
+                                                COMMON_ERROR_SITE(kSource, "OpenOrCreate", 117),
+                                                file);
+    }
+
+    // Opens `name` with the directory's request `code`, whose `Request` hands out the file.
+    template <typename Request>
+    Error OpenThrough(uint64_t code, const std::u16string& name, uint32_t mode,
+                      const ErrorSite& site, std::unique_ptr<rio_file>& file) {
+        Request request{};
+        request.code = code;
         request.name = name.c_str();
-        request.mode = kNewFileMode;
+        request.mode = mode;
         dir_->IOCTL(&request);
         file.reset(request.file);
         if (file != nullptr && !dir_->error.Failed()) return Error();
         file.reset();
-        return TakeOpenError(*dir_, COMMON_ERROR_SITE(kSource, "OpenOrCreate", 117));
+        return TakeOpenError(*dir_, site);
     }
 
     std::unique_ptr<rio_dir> dir_;
