@@ -55,7 +55,16 @@ LIBRARIES = {
     ),
     "driver": (
         ["linux_install/driver"],
-        ["core", "textfmt", "registry", "por", "engine", "registration"],
+        [
+            "core",
+            "textfmt",
+            "registry",
+            "por",
+            "engine",
+            "registration",
+            "scheduler",
+            "driver_services",
+        ],
     ),
     # The driver's services that need nothing else of the driver; the engine's and the
     # registration's tests link them with the test library that supplies the others.
@@ -63,6 +72,7 @@ LIBRARIES = {
         ["linux_install/driver/services"],
         ["core", "textfmt", "registry", "engine", "driver"],
     ),
+    "scheduler": (["schedule/linux/lib"], ["core", "registry"]),
 }
 
 # Upward includes, each named: (library that includes, header of a higher library). The driver
@@ -71,7 +81,9 @@ LIBRARIES = {
 SEAMS = [
     ("core", "processor/string.h"),  # header-only string type the core's error texts use
     ("engine", "linux_install/driver/engine_services.h"),
+    ("engine", "linux_install/driver/newt_functions.h"),
     ("registration", "linux_install/driver/engine_services.h"),
+    ("registration", "linux_install/driver/newt_functions.h"),
     ("registration", "linux_install/driver/registration_services.h"),
 ]
 

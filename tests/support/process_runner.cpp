@@ -7,8 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
+
+#include "core/linex/safe_close.h"
 
 extern char** environ;
 
@@ -35,39 +39,9 @@ void MakePipe(int fds[2]) {
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
 }
 
-}  // namespace
-
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const RunOptions& options) {
-    const std::vector<std::string> env_strings = ChildEnvironment(options);
-    std::vector<char*> envp;
-    for (const auto& s : env_strings) envp.push_back(const_cast<char*>(s.c_str()));
-    envp.push_back(nullptr);
-    std::vector<std::string> argv_strings;
-    argv_strings.push_back(options.argv0.empty() ? program : options.argv0);
-    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (const auto& s : argv_strings) argv.push_back(const_cast<char*>(s.c_str()));
-    argv.push_back(nullptr);
-
-    // Resolve the program in the child's PATH before forking: nothing allocates after fork.
-    std::vector<std::string> candidates;
-    if (options.search_path && program.find('/') == std::string::npos) {
-        std::string path_value = "/usr/bin:/bin";
-        for (const auto& s : env_strings)
-            if (s.rfind("PATH=", 0) == 0) path_value = s.substr(5);
-        size_t at = 0;
-        while (at <= path_value.size()) {
-            size_t colon = path_value.find(':', at);
-            if (colon == std::string::npos) colon = path_value.size();
-            std::string dir = path_value.substr(at, colon - at);
-            candidates.push_back((dir.empty() ? "." : dir) + "/" + program);
-            at = colon + 1;
-        }
-    } else {
-        candidates.push_back(program);
-    }
-
+// Forks a child that runs `child_main` with its standard streams wired as `options` say, and
+// collects its output and exit status.
+RunResult Spawn(const RunOptions& options, const std::function<int()>& child_main) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     MakePipe(in_pipe);
     MakePipe(out_pipe);
@@ -78,16 +52,27 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
             ::open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (out_file < 0) throw std::runtime_error("cannot create " + options.stdout_path);
     }
+    // A child of a threaded test must not load libc itself to close a descriptor.
+    LinuxEx::EnsureCloseResolved();
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         dup2(in_pipe[0], 0);
         dup2(out_file >= 0 ? out_file : out_pipe[1], 1);
         dup2(err_pipe[1], 2);
+        if (options.before_start) {
+            if (const int status = options.before_start(); status != 0) _exit(status);
+        }
         if (!options.working_dir.empty() && chdir(options.working_dir.c_str()) != 0) _exit(126);
-        for (const auto& candidate : candidates)
-            execve(candidate.c_str(), argv.data(), envp.data());
-        _exit(127);
+        // The child never returns into the test: an exception ends it too.
+        try {
+            _exit(child_main());
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "uncaught exception in the child: %s\n", error.what());
+        } catch (...) {
+            std::fprintf(stderr, "uncaught exception in the child\n");
+        }
+        _exit(125);
     }
     ::close(in_pipe[0]);
     ::close(out_pipe[1]);
@@ -148,6 +133,49 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
         result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& options) {
+    const std::vector<std::string> env_strings = ChildEnvironment(options);
+    std::vector<char*> envp;
+    for (const auto& s : env_strings) envp.push_back(const_cast<char*>(s.c_str()));
+    envp.push_back(nullptr);
+    std::vector<std::string> argv_strings;
+    argv_strings.push_back(options.argv0.empty() ? program : options.argv0);
+    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (const auto& s : argv_strings) argv.push_back(const_cast<char*>(s.c_str()));
+    argv.push_back(nullptr);
+
+    // Resolve the program in the child's PATH before forking: nothing allocates after fork.
+    std::vector<std::string> candidates;
+    if (options.search_path && program.find('/') == std::string::npos) {
+        std::string path_value = "/usr/bin:/bin";
+        for (const auto& s : env_strings)
+            if (s.rfind("PATH=", 0) == 0) path_value = s.substr(5);
+        size_t at = 0;
+        while (at <= path_value.size()) {
+            size_t colon = path_value.find(':', at);
+            if (colon == std::string::npos) colon = path_value.size();
+            std::string dir = path_value.substr(at, colon - at);
+            candidates.push_back((dir.empty() ? "." : dir) + "/" + program);
+            at = colon + 1;
+        }
+    } else {
+        candidates.push_back(program);
+    }
+    return Spawn(options, [&] {
+        for (const auto& candidate : candidates)
+            execve(candidate.c_str(), argv.data(), envp.data());
+        return 127;
+    });
+}
+
+RunResult RunInChild(const std::function<int()>& body, const RunOptions& options) {
+    return Spawn(options, body);
 }
 
 std::string HelperPath(const std::string& name) {

@@ -1,6 +1,7 @@
 // Runs a program in a child process with a controlled environment and captures its output.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ struct RunOptions {
     std::string argv0;
     // Search PATH of the child's environment for a program name without '/'.
     bool search_path = false;
+    // Runs in the child once its standard streams are wired and before working_dir is entered
+    // (for example to enter a private mount namespace); a non-zero answer ends the child with
+    // that exit status.
+    std::function<int()> before_start;
 };
 
 struct RunResult {
@@ -34,6 +39,12 @@ struct RunResult {
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options = RunOptions());
+
+// Runs `body` in a forked child, wired as RunProgram wires a program (stdin_text, stdout_path,
+// working_dir and before_start apply; the environment, argv0 and search_path do not); its
+// answer is the child's exit status. The child ends with _exit: no destructors or exit handlers
+// of the test process run in it.
+RunResult RunInChild(const std::function<int()>& body, const RunOptions& options = RunOptions());
 
 // The path of a helper program built from tests/**/<name>.cpp.
 std::string HelperPath(const std::string& name);

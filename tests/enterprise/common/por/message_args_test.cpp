@@ -1,4 +1,4 @@
-// Filling the placeholder of a catalog message with a narrow argument.
+// Filling the placeholder of a catalog message with a narrow argument or a name.
 #include "enterprise/common/por/message_args.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +30,14 @@ TEST(FormatMessageArgsTest, EveryFirstPlaceholderTakesTheArgumentInUtf16) {
         EXPECT_EQ(Por::FormatMessageArgs(c.message, c.argument), c.text)
             << (c.argument ? c.argument : "(null)");
     }
+}
+
+TEST(FormatMessageArgsTest, ANameGivesItsText) {
+    EXPECT_EQ(Por::FormatMessageArgs(u"Element '{0}' is missing.", Por::Name("To")),
+              u"Element 'To' is missing.");
+    EXPECT_EQ(Por::FormatMessageArgs(u"'{0}'", Por::Name(std::string("gr\xC3\xBC\xC3\x9F"))),
+              u"'gr\u00fc\u00df'");
+    EXPECT_EQ(Por::FormatMessageArgs(u"'{0}'", Por::Name()), u"''");
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+// Small texts of the scheduler: numbers, task flag names, narrowed names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// "%u" and "%d".
+std::string UnsignedText(uint32_t value);
+std::string SignedText(int32_t value);
+
+// The names of the set bits of a task's flags, the highest bit first, joined by blanks ("" for
+// none).
+std::string FlagsToString(uint32_t flags);
+
+// The low byte of each of the `length` units (for names read from task records).
+std::string NarrowCopy(const char16_t* text, size_t length);
