@@ -116,14 +116,17 @@ public:
 
     Error CreateTemp(std::unique_ptr<rio_file>& file) override {
         for (;;) {
-            // A copy that a failed or killed save left is never written again: a descriptor
-            // opened on it before would read whatever is written into it later. It goes under
-            // its lock, so that a saver still writing it is waited for.
-            Error error = RemoveLocked(temp_name_, kWholeFile);
-            if (error.Failed()) return error;
             std::unique_ptr<rio_file> created;
-            error = CreateNew(temp_name_, created);
-            if (error.GetCode() == kFileErrorExists) continue;
+            Error error = CreateNew(temp_name_, created);
+            if (error.GetCode() == kFileErrorExists) {
+                // A copy that a failed or killed save left is never written again: a descriptor
+                // opened on it before would read whatever is written into it later. It goes
+                // under its lock, so that a saver still writing it is waited for; anything but
+                // a regular file in its place fails the save.
+                error = RemoveLocked(temp_name_, kWholeFile, true);
+                if (error.Failed()) return error;
+                continue;
+            }
             if (error.Failed()) return error;
             created->LockExclusive(kRegistryLockOffset, kWholeFile, true);
             Identity identity;
@@ -155,17 +158,26 @@ public:
         return error.GetCode() == kFileErrorNotSupported ? Error() : error;
     }
 
-    Error Remove() override { return RemoveLocked(file_name_, kRegistryLockLength); }
+    Error Remove() override { return RemoveLocked(file_name_, kRegistryLockLength, false); }
 
     Error GetStatus(FileStatus& status) override { return EntryStatus(*dir_, file_name_, status); }
 
 private:
     // Removes the file `name` while holding the exclusive lock of its first `lock_length` bytes
-    // (0: all of it). A missing file is no failure.
-    Error RemoveLocked(const std::u16string& name, uint64_t lock_length) {
+    // (0: all of it). A missing file is no failure. With `regular_only` a link in its place is
+    // not followed and nothing but a regular file is opened (one that went meanwhile is made
+    // anew and goes at once).
+    Error RemoveLocked(const std::u16string& name, uint64_t lock_length, bool regular_only) {
         for (;;) {
-            std::unique_ptr<rio_file> opened(dir_->OpenIO(name.c_str(), true));
+            std::unique_ptr<rio_file> opened;
+            if (regular_only) {
+                Error error = OpenOrCreate(name, opened);
+                if (error.Failed()) return error;
+            } else {
+                opened.reset(dir_->OpenIO(name.c_str(), true));
+            }
             if (opened == nullptr || dir_->error.Failed()) {
+                opened.reset();
                 Error error = dir_->TakeError();
                 if (error.GetCode() == kFileErrorNotFound) return Error();
                 return error.Failed() ? error

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <string>
 
 #include "core/include/file/file.h"
@@ -184,6 +185,24 @@ TEST(FileAccessorTest, TheTemporaryFileIsMadeAnewOnceItsHolderLetsGo) {
     EXPECT_FALSE(Accessor(dir)->RemoveTemp().Failed());
     EXPECT_EQ(access(temp.c_str(), F_OK), -1);
     EXPECT_FALSE(Accessor(dir)->RemoveTemp().Failed());
+}
+
+// A link in the temporary file's place is neither followed nor removed: the save fails.
+TEST(FileAccessorTest, ALinkInPlaceOfTheTemporaryFileIsNeverFollowed) {
+    test_support::TempDir dir;
+    const std::string temp = dir.Join("Global.config.tmp");
+    const std::string target = dir.WriteFile("target", "kept");
+    for (const std::string& to : {target, dir.Join("nowhere")}) {
+        ASSERT_EQ(symlink(to.c_str(), temp.c_str()), 0);
+        std::unique_ptr<rio_file> file;
+        EXPECT_TRUE(Accessor(dir)->CreateTemp(file).Failed()) << to;
+        EXPECT_EQ(file, nullptr);
+        char link[PATH_MAX] = {};
+        EXPECT_EQ(readlink(temp.c_str(), link, sizeof link - 1), ssize_t(to.size())) << to;
+        ASSERT_EQ(unlink(temp.c_str()), 0);
+    }
+    EXPECT_EQ(test_support::ReadFileOrDie(target), "kept");
+    EXPECT_EQ(access(dir.Join("nowhere").c_str(), F_OK), -1);
 }
 
 TEST(FileAccessorTest, RemovingTakesTheExclusiveLock) {
