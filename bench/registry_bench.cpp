@@ -6,8 +6,9 @@
 // A save is the release of the last handle of a tree whose values were set before. Every timed
 // operation runs in a process forked for it from a small heap, after its preparation there.
 //
-// Scale: keys of 10, 1,000 and 100,000 values and trees of 10, 1,000 and 100,000 keys, each step
-// with its growth against n log n (1.0: exactly as n log n).
+// Scale: keys of 10, 1,000, 10,000 and 100,000 values and trees of as many keys (ten below each
+// key, so that a path grows with log n), each step with its growth against n log n (1.0: exactly
+// as n log n).
 //
 // Memory: the peak of loading a large file, beside the XML tree alone (goal at most 1.0), and of
 // saving one changed value in it, beside the load (goal at most 2.0).
@@ -329,7 +330,7 @@ uint64_t ReadTree(Common::RegKey& key) {
 }
 
 void PrintScales(const std::string& dir) {
-    const std::vector<int> sizes = {10, 1000, 100000};
+    const std::vector<int> sizes = {10, 1000, 10000, 100000};
     const auto remove = [&](int) { RemoveScaleFile(dir); };
     const auto written = [&](int n) {
         RemoveScaleFile(dir);
