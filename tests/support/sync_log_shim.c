@@ -83,7 +83,8 @@ int rename(const char* from, const char* to) {
 
 int renameat(int from_dir, const char* from, int to_dir, const char* to) {
     static int (*real)(int, const char*, int, const char*);
-    if (real == NULL) real = (int (*)(int, const char*, int, const char*))dlsym(RTLD_NEXT, "renameat");
+    if (real == NULL)
+        real = (int (*)(int, const char*, int, const char*))dlsym(RTLD_NEXT, "renameat");
     const int result = real(from_dir, from, to_dir, to);
     if (result == 0) LogRename(from_dir, from, to_dir, to);
     return result;
@@ -93,7 +94,7 @@ int renameat2(int from_dir, const char* from, int to_dir, const char* to, unsign
     static int (*real)(int, const char*, int, const char*, unsigned int);
     if (real == NULL)
         real = (int (*)(int, const char*, int, const char*, unsigned int))dlsym(RTLD_NEXT,
-                                                                                 "renameat2");
+                                                                                "renameat2");
     const int result = real(from_dir, from, to_dir, to, flags);
     if (result == 0) LogRename(from_dir, from, to_dir, to);
     return result;

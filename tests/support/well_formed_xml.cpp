@@ -9,7 +9,7 @@ namespace test_support {
 
 std::string XmlWellFormednessFault(const std::string& bytes) {
     const std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(),
-                                                                              &xmlFreeParserCtxt);
+                                                                               &xmlFreeParserCtxt);
     if (context == nullptr) return "libxml2 made no parser";
     // No network, no output of its own, and none of libxml2's own limits of size and depth:
     // only whether the document is XML counts.

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "tests/core/common/registry/registry_test_dir.h"
 #include "tests/core/common/registry/registry_test_tree.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/lock_probe.h"
-#include "tests/core/common/registry/registry_test_dir.h"
 #include "tests/support/xml_trees.h"
 
 namespace {

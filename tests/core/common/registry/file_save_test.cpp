@@ -98,11 +98,10 @@ TEST_F(FileSaveTest, ValuesHoldingTheEndOfACDataSectionKeepTheFileWellFormed) {
     EXPECT_EQ(test_support::XmlWellFormednessFault(first), "") << first;
     for (size_t i = 0; i < std::size(kValues); ++i) {
         RegistryValue read;
-        ASSERT_FALSE(Common::RegistryGetValue(Common::HKEY_LOCAL_MACHINE,
-                                              u"Software\\Veltran\\Global",
-                                              registry_test::U("v" + std::to_string(i)).c_str(),
-                                              read)
-                         .Failed());
+        ASSERT_FALSE(
+            Common::RegistryGetValue(Common::HKEY_LOCAL_MACHINE, u"Software\\Veltran\\Global",
+                                     registry_test::U("v" + std::to_string(i)).c_str(), read)
+                .Failed());
         EXPECT_EQ(read, kValues[i]) << i;
     }
     set_all();
@@ -362,8 +361,8 @@ private:
         if (fd >= 0) opened.push_back(fd);
     }
 
-    static Seen Watch(const std::string& dir, const std::string& secret,
-                      const std::string& marker, int ready, int stop) {
+    static Seen Watch(const std::string& dir, const std::string& secret, const std::string& marker,
+                      int ready, int stop) {
         const int events = inotify_init1(IN_CLOEXEC);
         inotify_add_watch(events, dir.c_str(), IN_CREATE | IN_MOVED_TO);
         std::vector<int> opened;
@@ -422,9 +421,8 @@ TEST_F(FileSaveTest, AnotherUserNeverReadsTheTemporaryCopy) {
                                               RegistryValue(registry_test::U(kSecret)))
                          .Failed());
     // A file that everybody may read, which the watcher must see.
-    ASSERT_FALSE(Common::RegistrySetValue(Common::HKEY_LOCAL_MACHINE,
-                                          u"Software\\Veltran\\Visible", u"v",
-                                          RegistryValue(registry_test::U(kMarker)))
+    ASSERT_FALSE(Common::RegistrySetValue(Common::HKEY_LOCAL_MACHINE, u"Software\\Veltran\\Visible",
+                                          u"v", RegistryValue(registry_test::U(kMarker)))
                      .Failed());
     const Watcher::Seen seen = watcher.Stop();
     EXPECT_EQ(seen.secrets, 0);
@@ -440,9 +438,9 @@ TEST_F(FileSaveTest, AnotherUserNeverReadsTheTemporaryCopy) {
 TEST_F(FileSaveTest, TheCopyAndThenTheDirectoryAreWrittenToDisk) {
     const std::string dir = system_.path();
     for (const char* data : {"first", "second"}) {
-        const test_support::SyncLogRun run = test_support::RunWithSyncLog(
-            test_support::HelperPath("registry_save_helper"),
-            {dir, "Software\\Veltran\\Global", "v", data});
+        const test_support::SyncLogRun run =
+            test_support::RunWithSyncLog(test_support::HelperPath("registry_save_helper"),
+                                         {dir, "Software\\Veltran\\Global", "v", data});
         EXPECT_EQ(run.result.exit_code, 0) << run.result.err;
         std::vector<std::string> calls;
         for (const std::string& call : run.calls)

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/core/common/registry/registry_test_tree.h"
 #include "tests/core/common/registry/registry_test_dir.h"
+#include "tests/core/common/registry/registry_test_tree.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/common/registry/registry_errors.h"
+#include "tests/core/common/registry/registry_test_dir.h"
 #include "tests/core/common/registry/registry_test_tree.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/error_expect.h"
-#include "tests/core/common/registry/registry_test_dir.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "core/common/registry/file_item.h"
 #include "core/common/registry/locked_props.h"
 #include "core/common/registry/registry_errors.h"
+#include "tests/core/common/registry/registry_test_dir.h"
 #include "tests/core/common/registry/registry_test_tree.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/error_expect.h"
-#include "tests/core/common/registry/registry_test_dir.h"
 
 namespace {
 

@@ -246,8 +246,9 @@ TEST_F(RegKeyTest, EntriesDeeperThanAFileCanBeReadBackAreRefused) {
         ASSERT_FALSE(global->CreateSubkey(DeepPath(kDeepest).c_str(), deepest).Failed());
         std::unique_ptr<RegKey> key;
         std::unique_ptr<RegValue> value;
-        EXPECT_TRUE(ErrorIs(deepest->CreateSubkey(u"k", key),
-                            {0xBE0080, 3721, "core/common/registry/tag_item", "CreateSubitem", 100}));
+        EXPECT_TRUE(
+            ErrorIs(deepest->CreateSubkey(u"k", key),
+                    {0xBE0080, 3721, "core/common/registry/tag_item", "CreateSubitem", 100}));
         EXPECT_EQ(deepest->CreateValue(u"v", value).GetCode(), 0xBE0080u);
         std::unique_ptr<RegKey> above;
         ASSERT_FALSE(global->OpenSubkey(DeepPath(kDeepest - 1).c_str(), above).Failed());

@@ -9,8 +9,8 @@
 
 #include "core/common/registry/registry_root.h"
 #include "core/common/registry/registry_root_detail.h"
-#include "tests/core/common/registry/registry_test_tree.h"
 #include "tests/core/common/registry/registry_test_dir.h"
+#include "tests/core/common/registry/registry_test_tree.h"
 
 namespace registry_test {
 
