@@ -3,8 +3,9 @@
 // Ratios (goal at most 1.5): one save of 10,000 values in 100 keys through the registry into a
 // new and into an existing file, and reading them all back, beside SaveXml and LoadXml doing the
 // same with the same steps to the disk (temporary file, fsync, rename, fsync of the directory).
-// A save is the release of the last handle of a tree whose values were set before. Every timed
-// operation runs in a process forked for it from a small heap, after its preparation there.
+// A save is the release of the last handle of a tree whose values were set before. Each timed
+// operation runs after its preparation, untimed; the two sides take turns in this process, whose
+// heap serves both as a running program's does.
 //
 // Scale: keys of 10, 1,000, 10,000 and 100,000 values and trees of as many keys (ten below each
 // key, so that a path grows with log n), each step with its growth against n log n (1.0: exactly
@@ -53,16 +54,22 @@ std::u16string Data(int k, int v, int round) {
 
 void Check(const Common::Error& error, const char* what) { bench::Require(!error.Failed(), what); }
 
-// One operation measured in a child process: `prepare`, then `run` timed. With `warm` both run
-// once untimed first, so that the heap is as a running program's is. The child reports the
-// milliseconds and the number `run` returns, which both sides must agree on.
+// The milliseconds of `run` after `prepare`, and the number `run` returns, which both sides must
+// agree on.
 struct Timed {
     double ms;
     uint64_t result;
 };
 
-Timed InChild(const std::function<void()>& prepare, const std::function<uint64_t()>& run,
-              bool warm = true) {
+Timed TimePrepared(const std::function<void()>& prepare, const std::function<uint64_t()>& run) {
+    prepare();
+    Timed timed{0, 0};
+    timed.ms = bench::TimeMs([&] { timed.result = run(); });
+    return timed;
+}
+
+// The same in a process forked for it, whose heap holds nothing of earlier operations.
+Timed InChild(const std::function<void()>& prepare, const std::function<uint64_t()>& run) {
     int pipe_fds[2];
     bench::Require(pipe(pipe_fds) == 0, "pipe");
     std::fflush(stdout);
@@ -70,13 +77,7 @@ Timed InChild(const std::function<void()>& prepare, const std::function<uint64_t
     bench::Require(child >= 0, "fork");
     if (child == 0) {
         close(pipe_fds[0]);
-        if (warm) {
-            prepare();
-            run();
-        }
-        prepare();
-        Timed timed{0, 0};
-        timed.ms = bench::TimeMs([&] { timed.result = run(); });
+        const Timed timed = TimePrepared(prepare, run);
         _exit(write(pipe_fds[1], &timed, sizeof timed) == sizeof timed ? 0 : 1);
     }
     close(pipe_fds[1]);
@@ -230,8 +231,8 @@ struct Side {
 bench::Comparison Measure(const Side& ours, const Side& peer) {
     std::vector<double> ours_ms, peer_ms;
     for (int round = 0; round < kRounds; ++round) {
-        const Timed theirs = InChild([&] { peer.prepare(round); }, peer.run);
-        const Timed mine = InChild([&] { ours.prepare(round); }, ours.run);
+        const Timed theirs = TimePrepared([&] { peer.prepare(round); }, peer.run);
+        const Timed mine = TimePrepared([&] { ours.prepare(round); }, ours.run);
         bench::Require(mine.result == theirs.result, "the registry and the peer differ");
         peer_ms.push_back(theirs.ms);
         ours_ms.push_back(mine.ms);
@@ -254,11 +255,11 @@ void PrintScale(const char* what, const std::vector<int>& sizes,
         double last_ms = 0;
         int last_n = 0;
         for (const int n : sizes) {
-            // The median of three runs of a fresh process each.
+            // The median of three runs, each in a process of its own.
             std::vector<double> runs;
             for (int i = 0; i < 3; ++i) {
                 const Timed timed =
-                    InChild([&] { operation.prepare(n); }, [&] { return operation.run(n); }, false);
+                    InChild([&] { operation.prepare(n); }, [&] { return operation.run(n); });
                 bench::Require(timed.result == operation.expected(n), operation.name);
                 runs.push_back(timed.ms);
             }
@@ -417,15 +418,13 @@ uint64_t PeakGrowthKiB(const std::function<void()>& prepare, const std::function
             if (line.rfind(field, 0) == 0) return std::strtoull(line.c_str() + 6, nullptr, 10);
         return 0ull;
     };
-    return InChild(
-               prepare,
-               [&] {
-                   std::ofstream("/proc/self/clear_refs") << "5";
-                   const uint64_t before = status("VmRSS:");
-                   run();
-                   return status("VmHWM:") - before;
-               },
-               false)
+    return InChild(prepare,
+                   [&] {
+                       std::ofstream("/proc/self/clear_refs") << "5";
+                       const uint64_t before = status("VmRSS:");
+                       run();
+                       return status("VmHWM:") - before;
+                   })
         .result;
 }
 
