@@ -1,10 +1,6 @@
 #include "schedule/linux/lib/crontab_program.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -41,38 +37,6 @@ void Observe(const std::string& command) {
 
 // "-u <user>" for root, who names the crontab's owner.
 std::string UserOption(const std::string& user) { return isRoot() ? "-u " + user : ""; }
-
-// Blocks SIGPIPE for its life and takes one raised meanwhile: a `crontab -` that stops reading
-// costs a failed write, not the process. A pipe that closes during a write raises the signal
-// also when part of the write got through.
-class PipeSignalBlock {
-public:
-    PipeSignalBlock() {
-        sigemptyset(&pipe_signal_);
-        sigaddset(&pipe_signal_, SIGPIPE);
-        sigset_t pending;
-        sigpending(&pending);
-        was_pending_ = sigismember(&pending, SIGPIPE) == 1;  // not ours to take
-        pthread_sigmask(SIG_BLOCK, &pipe_signal_, &previous_);
-    }
-    ~PipeSignalBlock() {
-        sigset_t pending;
-        sigpending(&pending);
-        if (!was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
-            const timespec no_wait = {0, 0};
-            while (sigtimedwait(&pipe_signal_, nullptr, &no_wait) < 0 && errno == EINTR) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-    PipeSignalBlock(const PipeSignalBlock&) = delete;
-    PipeSignalBlock& operator=(const PipeSignalBlock&) = delete;
-
-private:
-    sigset_t pipe_signal_;
-    sigset_t previous_;
-    bool was_pending_;
-};
 
 // Whether a second `crontab -l`, whose standard error is read, says the user has no crontab.
 bool HasNoCrontab(const std::string& user) {
@@ -154,7 +118,6 @@ uint32_t WriteCrontab(const std::string& user, const std::string& text, std::str
     }
     bool complete = true;
     if (std::unique_ptr<o_file> input = child->GetInput()) {
-        const PipeSignalBlock block;
         for (size_t done = 0; done < text.size() && complete;) {
             uint64_t written = 0;
             input->Write(text.data() + done, text.size() - done, written);
