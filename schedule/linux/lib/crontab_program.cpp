@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <utility>
 
@@ -11,6 +10,7 @@
 #include "core/linex/popen.h"
 #include "enterprise/common/child_process/process_creator.h"
 #include "enterprise/common/strings/utf8.h"
+#include "schedule/linux/lib/scheduler_command.h"
 #include "schedule/linux/lib/scheduler_detail.h"
 #include "schedule/linux/lib/scheduler_interface.h"
 #include "schedule/linux/lib/scheduler_results.h"
@@ -24,16 +24,7 @@ std::string& Program() {
     return program;
 }
 
-std::function<void(const std::string&)>& Observer() {
-    static std::function<void(const std::string&)> observer;
-    return observer;
-}
-
 std::string CrontabProgram() { return Program().empty() ? kDefaultCrontab : Program(); }
-
-void Observe(const std::string& command) {
-    if (Observer()) Observer()(command);
-}
 
 // "-u <user>" for root, who names the crontab's owner.
 std::string UserOption(const std::string& user) { return isRoot() ? "-u " + user : ""; }
@@ -43,7 +34,7 @@ bool HasNoCrontab(const std::string& user) {
     const std::string option = UserOption(user);
     const std::string command =
         CrontabProgram() + " -l" + (option.empty() ? "" : " " + option) + " 2>&1 > /dev/null";
-    Observe(command);
+    ObserveSchedulerCommand(command);
     std::string error;
     LinuxEx::RunProcessAndReadOutput(error, command.c_str(), true);
     return error.find("no crontab for " + user) != std::string::npos;
@@ -54,10 +45,6 @@ bool HasNoCrontab(const std::string& user) {
 namespace SchedulerDetail {
 
 void SetCrontabProgramForTesting(const std::string& path) { Program() = path; }
-
-void SetCommandObserverForTesting(std::function<void(const std::string&)> observer) {
-    Observer() = std::move(observer);
-}
 
 }  // namespace SchedulerDetail
 
@@ -82,7 +69,7 @@ std::string CrontabWriteCommand(const std::string& user) {
 
 uint32_t ReadCrontab(const std::string& user, std::string& text, std::string& command) {
     command = CrontabReadCommand(user);
-    Observe(command);
+    ObserveSchedulerCommand(command);
     FILE* stream = LinuxEx::POpen(command);
     if (stream == nullptr) return kSchedulerNotFound;
     std::string output;
@@ -103,7 +90,7 @@ uint32_t ReadCrontab(const std::string& user, std::string& text, std::string& co
 
 uint32_t WriteCrontab(const std::string& user, const std::string& text, std::string& command) {
     command = CrontabWriteCommand(user);
-    Observe(command);
+    ObserveSchedulerCommand(command);
     ChildProcess::LaunchParameters launch;
     launch.command_line = Common::U16StringFromUtf8(command.c_str());
     launch.run_through_shell = true;
