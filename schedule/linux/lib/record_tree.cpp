@@ -14,6 +14,9 @@ namespace {
 
 constexpr char kValue[] = "value";
 
+// The kinds that carry a value attribute; a nested record or an unknown kind carries none.
+bool IsPlainKind(uint32_t kind) { return kind <= kFieldUInt64 && kind != kFieldRecord; }
+
 std::u16string Widen(const std::string& bytes) {
     std::u16string text;
     text.reserve(bytes.size());
@@ -163,7 +166,7 @@ uint32_t WriteRows(const unsigned char* record, const FieldDescriptor* table,
         parent.InsertChildAtText(parent.Text.end(), element.release());
         if (row->child != nullptr) {
             if (WriteRows(record + row->offset, row->child, added) != 0) return 2;
-        } else if (row->kind != kFieldRecord) {
+        } else if (IsPlainKind(row->kind)) {
             added.SetAttribute(kValue, FieldText(record + row->offset, *row));
         }
     }
