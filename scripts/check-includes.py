@@ -54,8 +54,17 @@ LIBRARIES = {
         ["core", "textfmt", "registry", "engine"],
     ),
     "driver": (
-        ["linux_install/driver"],
-        ["core", "textfmt", "registry", "por", "engine", "registration", "scheduler"],
+        ["linux_install/driver", "enterprise/tools/upgrade/client"],
+        [
+            "core",
+            "textfmt",
+            "registry",
+            "por",
+            "engine",
+            "registration",
+            "scheduler",
+            "driver_services",
+        ],
     ),
     # The driver's services that need nothing else of the driver; the engine's and the
     # registration's tests link them with the test library that supplies the others.
@@ -63,7 +72,9 @@ LIBRARIES = {
         ["linux_install/driver/services"],
         ["core", "textfmt", "registry", "engine", "driver"],
     ),
-    "scheduler": (["schedule/linux/lib"], ["core", "registry"]),
+    "scheduler": (["schedule/linux/lib"], ["core", "registry", "smbbrowse"]),
+    # The share browser and its stream sockets (core/linex/smb_supp lies inside core/linex).
+    "smbbrowse": (["core/linex/smb_supp", "core/linex/smb_supp/impl"], ["core"]),
 }
 
 # Upward includes, each named: (library that includes, header of a higher library). The driver
@@ -72,7 +83,9 @@ LIBRARIES = {
 SEAMS = [
     ("core", "processor/string.h"),  # header-only string type the core's error texts use
     ("engine", "linux_install/driver/engine_services.h"),
+    ("engine", "linux_install/driver/newt_functions.h"),
     ("registration", "linux_install/driver/engine_services.h"),
+    ("registration", "linux_install/driver/newt_functions.h"),
     ("registration", "linux_install/driver/registration_services.h"),
 ]
 

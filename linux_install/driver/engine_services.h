@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/common/error.h"
+#include "linux_install/driver/newt_functions.h"
 
 U_NAMESPACE_BEGIN
 class UnicodeString;
@@ -26,12 +27,6 @@ namespace Common {
 class XmlTag;
 }
 class Installer;
-
-// newt's handles; the driver binds newt at run time, so newt's own header is never included.
-struct newtComponent_struct;
-using newtComponent = newtComponent_struct*;
-struct grid_s;
-using newtGrid = grid_s*;
 
 // --- Driver state and options -----------------------------------------------------------------
 
@@ -81,9 +76,6 @@ std::unique_ptr<rpmProgress> CreateStatusRpmProgress(const char* title);
 // the current locale, stopping at `length` bytes (-1: the whole text), at a NUL or at a byte
 // sequence that does not decode. 0 for a null text or a length of 0.
 int GetDisplayWidth(const char* text, int length);
-
-// newt's screen size, through the library the driver loaded.
-void newtGetScreenSize(int* columns, int* rows);
 
 // --- The machine and the installed product ----------------------------------------------------
 

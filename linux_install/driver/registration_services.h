@@ -1,8 +1,7 @@
 // Services of the installer driver that the agent registration and its HTTP client call back
 // into, besides those of the engine: their option values, the dialogs and progress windows of
-// the registration screens, the newt functions behind them, the product directories and the
-// certificate files. As with the engine's, the driver defines them and the tests supply those
-// it has not built yet.
+// the registration screens, the product directories and the certificate files. As with the
+// engine's, the driver defines them and the tests supply those it has not built yet.
 #pragma once
 
 #include <cstdint>
@@ -53,8 +52,8 @@ std::string GetProductFamilyDirectory();
 // Texts are in the console charset. In unattended runs the dialogs print to the console or
 // return their default answer.
 
-// Formats into 4096 bytes; text UI: a box titled "Error" with the one button "Exit";
-// unattended: the text and a line feed on standard error.
+// The text is cut to 4095 bytes, never inside a UTF-8 sequence; text UI: a box titled "Error"
+// with the one button "Exit"; unattended: the text and a line feed on standard error.
 void ShowErrorBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Text UI: a box titled "Error" with the details below the text and one button ("Close" when
 // `button` is null); unattended: the text and the details on two lines.
@@ -63,7 +62,8 @@ void ShowErrorWithDetails(const char* text, const char* details, const char* but
 void ShowMessageBox(const char* text, const char* button);
 
 // A dialog with a subgrid below the text: true when the second button was chosen. Unattended
-// it returns `default_second`. `focus` and `form` may be null.
+// it returns `default_second`. `focus` and `form` may be null; a form given is run and left to
+// the caller, who reads its entries afterwards and destroys it.
 bool RunDialogWithSubgrid(const char* title, const char* text, const char* text2, newtGrid subgrid,
                           const char* button1, const char* button2, bool default_second,
                           newtComponent focus, newtComponent form);
@@ -85,47 +85,7 @@ void DestroyProgressWindow(ProgressWindow* window);
 int GetScreenColumns();
 int GetScreenRows();
 
-// The newt functions of the same names, in the library the driver loaded at run time.
-struct newtExitStruct {
-    enum {
-        NEWT_EXIT_HOTKEY,
-        NEWT_EXIT_COMPONENT,
-        NEWT_EXIT_FDREADY,
-        NEWT_EXIT_TIMER,
-        NEWT_EXIT_ERROR
-    } reason;
-    union {
-        int watch;
-        int key;
-        newtComponent co;
-    } u;
-};
-enum newtGridElement { NEWT_GRID_EMPTY = 0, NEWT_GRID_COMPONENT, NEWT_GRID_SUBGRID };
-
-newtComponent newtForm(newtComponent vertical_bar, void* help_tag, int flags);
-void newtFormRun(newtComponent form, newtExitStruct* exit);
-void newtFormWatchFd(newtComponent form, int fd, int fd_flags);
-void newtFormSetTimer(newtComponent form, int milliseconds);
-void newtFormSetCurrent(newtComponent form, newtComponent component);
-void newtFormDestroy(newtComponent form);
-newtComponent newtButton(int left, int top, const char* text);
-newtComponent newtEntry(int left, int top, const char* initial_value, int width,
-                        const char** result, int flags);
-char* newtEntryGetValue(newtComponent entry);
-newtComponent newtTextboxReflowed(int left, int top, char* text, int width, int flex_down,
-                                  int flex_up, int flags);
-void newtTextboxSetText(newtComponent textbox, const char* text);
-char* newtReflowText(char* text, int width, int flex_down, int flex_up, int* actual_width,
-                     int* actual_height);
-newtGrid newtCreateGrid(int columns, int rows);
-void newtGridSetField(newtGrid grid, int column, int row, newtGridElement type, void* value,
-                      int pad_left, int pad_top, int pad_right, int pad_bottom, int anchor,
-                      int flags);
-void newtGridAddComponentsToForm(newtGrid grid, newtComponent form, int recurse);
-void newtGridWrappedWindow(newtGrid grid, char* title);
-void newtGridFree(newtGrid grid, int recurse);
-void newtPopWindow();
-void newtRefresh();
+// The newt functions that the registration's screens call are declared in newt_functions.h.
 
 // --- Errors and certificates ----------------------------------------------------------------
 

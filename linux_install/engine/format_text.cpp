@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "enterprise/common/strings/code_point.h"
+
 bool AppendFormatted(std::string& out, const char* format, va_list args) {
     va_list measure;
     va_copy(measure, args);
@@ -13,4 +15,16 @@ bool AppendFormatted(std::string& out, const char* format, va_list args) {
     vsnprintf(&out[start], static_cast<size_t>(length) + 1, format, args);
     out.resize(start + static_cast<size_t>(length));
     return true;
+}
+
+size_t Utf8CutLength(const std::string& text, size_t limit) {
+    if (text.size() <= limit) return text.size();
+    size_t start = limit;
+    while (start > 0 && limit - start < 3 &&
+           Common::IsUtf8Continuation(static_cast<unsigned char>(text[start])))
+        --start;
+    if (start != limit &&
+        start + Common::Utf8SequenceLength(static_cast<unsigned char>(text[start])) > limit)
+        return start;
+    return limit;
 }

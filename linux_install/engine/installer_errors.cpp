@@ -4,7 +4,6 @@
 
 #include "core/common/messages.h"
 #include "core/common/safe_assert.h"
-#include "enterprise/common/strings/code_point.h"
 #include "linux_install/engine/console_text.h"
 #include "linux_install/engine/format_text.h"
 #include "linux_install/engine/installer_log.h"
@@ -19,26 +18,13 @@ std::string FormatText(const char* format, va_list args) {
     return text;
 }
 
-// The largest length not above `limit` that does not end inside a UTF-8 sequence.
-size_t CutLength(const std::string& text, size_t limit) {
-    if (text.size() <= limit) return text.size();
-    size_t start = limit;
-    while (start > 0 && limit - start < 3 &&
-           Common::IsUtf8Continuation(static_cast<unsigned char>(text[start])))
-        --start;
-    if (start != limit &&
-        start + Common::Utf8SequenceLength(static_cast<unsigned char>(text[start])) > limit)
-        return start;
-    return limit;
-}
-
 }  // namespace
 
 Error::~Error() = default;
 
 void Error::SetDescription(const std::string& text) {
     if (has_description_) Common::SafeAssert("descr == 0", kSource, 47);
-    description_.assign(text, 0, CutLength(text, kMaxDescription));
+    description_.assign(text, 0, Utf8CutLength(text, kMaxDescription));
     has_description_ = true;
 }
 

@@ -3,27 +3,31 @@
 // call is recorded. The services that need nothing of the driver are the real ones
 // (linux_install/driver/services); this fake keeps their state test-controlled as well.
 //
-// What each service stands for, and how the fake answers:
-// - AskUser, RunDialogWithSubgrid: the wizard's two-button questions. The next scripted answer
-//   (true = second button), else the call's default.
-// - ShowErrorBox, ShowErrorWithDetails, ShowMessageBox, ShowFileErrorBox: the message boxes.
-//   Recorded with their texts.
-// - CreateStatusRpmProgress, CreateProgressWindow and its percent and destroy calls: progress
-//   displays of package transactions and of the registration. Recording progress objects.
-// - newtGetScreenSize, GetScreenColumns, GetScreenRows: the screen size (80 x 24 unless set).
-// - CreateNextCancelButtons, CreateScrollableTextbox and the newt forwarders: the text UI's
-//   building blocks. Recorded by name; they hand out distinct dummy handles, newtFormRun the
-//   next scripted exit, newtEntryGetValue the next scripted entry text.
-// - DistroFlags, GetDistroName: the distribution detected from "def_config". Chosen flags and
-//   name (none by default).
-// - GetGlibcVersion, FindLibraryWithLdd: the C library's version and ldd's answers. Chosen.
-// - DetectInstalledProduct, IsFeatureAvailable, FindInstalledUninstallDir: the installed
-//   product, the feature rules of the install mode and the maker's installed products. Chosen
-//   (nothing installed, every feature available, no directories by default).
-// - RegistryEntry (built from and written back to "reg-value" elements as the driver does;
-//   Apply is recorded, or fails with a chosen error), CreateRegistryCleanser and its deletion
-//   step: the registry entries of features and their cleanup. Recorded.
-// - GetProxyOptions: the proxy of the command line. A record the test owns, or none.
+// The fake is split by area, each in a library of its own, so that a test program links only the
+// areas that the driver has not built yet (driver_services_fake itself holds the state below and
+// the scope). What each area stands for, and how the fake answers:
+// - driver_fake_text_ui (driver_fake_text_ui.cpp): AskUser, RunDialogWithSubgrid: the wizard's
+//   two-button questions. The next scripted answer (true = second button), else the call's
+//   default. ShowErrorBox, ShowErrorWithDetails, ShowMessageBox, ShowFileErrorBox: the message
+//   boxes. Recorded with their texts. CreateStatusRpmProgress, CreateProgressWindow and its
+//   percent and destroy calls: progress displays of package transactions and of the
+//   registration. Recording progress objects. newtGetScreenSize, GetScreenColumns,
+//   GetScreenRows: the screen size (80 x 24 unless set). CreateNextCancelButtons,
+//   CreateScrollableTextbox and the newt forwarders: the text UI's building blocks. Recorded by
+//   name; they hand out distinct dummy handles, newtFormRun the next scripted exit,
+//   newtEntryGetValue the next scripted entry text.
+// - driver_fake_system_facts (driver_fake_system_facts.cpp): DistroFlags, GetDistroName: the
+//   distribution detected from "def_config". Chosen flags and name (none by default).
+//   GetGlibcVersion, FindLibraryWithLdd: the C library's version and ldd's answers. Chosen.
+//   DetectInstalledProduct, IsFeatureAvailable: the installed product and the feature rules of
+//   the install mode. Chosen (nothing installed, every feature available by default).
+// - driver_fake_installed_dirs (driver_fake_installed_dirs.cpp): FindInstalledUninstallDir: the
+//   maker's installed products. Chosen (no directories by default).
+// - driver_fake_registry (driver_fake_registry.cpp): RegistryEntry (built from and written back
+//   to "reg-value" elements as the driver does; Apply is recorded, or fails with a chosen error),
+//   CreateRegistryCleanser and its deletion step: the registry entries of features and their
+//   cleanup. Recorded. GetProxyOptions: the proxy of the command line. A record the test owns,
+//   or none.
 // Option values and TextUiActive are the real variables: tests assign them and FakeDriverScope
 // restores them.
 #pragma once
@@ -109,6 +113,9 @@ public:
     FakeDriverScope(const FakeDriverScope&) = delete;
     FakeDriverScope& operator=(const FakeDriverScope&) = delete;
 };
+
+// The text, or "" for null.
+std::string FakeText(const char* text);
 
 // Makes the zip archive in `bytes` (BuildZip) the program's resource archive for the rest of
 // the test process. False when it is not a readable archive.

@@ -1,0 +1,103 @@
+#include "linux_install/driver/library_binding.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "linux_install/driver/bound_symbols.h"
+#include "linux_install/driver/options.h"
+
+namespace Binding {
+
+const char* const kPoptSystemNames[] = {"libpopt.so", "libpopt.so.0", nullptr};
+const char* const kNewtSystemNames[] = {"libnewt.so", "libnewt.so.0.52", nullptr};
+
+namespace {
+
+// A run loads at most popt, slang and newt.
+constexpr size_t kHandleSlots = 7;
+void* g_handles[kHandleSlots];
+void* g_slots[kBoundSymbolCount];
+
+// Keeps the handle in the first empty slot; false when the table is full.
+bool Keep(void* handle) {
+    for (void*& slot : g_handles) {
+        if (slot == nullptr) {
+            slot = handle;
+            return true;
+        }
+    }
+    dlclose(handle);
+    return false;
+}
+
+}  // namespace
+
+bool TryLoadLibrary(const char* path) {
+    void* handle = dlopen(path, RTLD_NOW);
+    if (handle == nullptr) {
+        dlerror();
+        return false;
+    }
+    return Keep(handle);
+}
+
+bool TryLoadAnyLibrary(const char* const* names) {
+    for (; *names != nullptr; ++names) {
+        if (TryLoadLibrary(*names)) return true;
+    }
+    return false;
+}
+
+void LoadLibraryOrExit(const char* path) {
+    void* handle = dlopen(path, RTLD_LAZY);
+    if (handle != nullptr && Keep(handle)) return;
+    const char* reason = handle == nullptr ? dlerror() : "too many libraries loaded";
+    fprintf(stderr, "%s\n", reason != nullptr ? reason : path);
+    exit(255);
+}
+
+void LoadPoptLibrary(const char* const* names, const char* copy_path, bool keep) {
+    const bool loaded = Options::disableNativeShared == 0 && TryLoadAnyLibrary(names);
+    if (!loaded) LoadLibraryOrExit(copy_path);
+    if (!keep) unlink(copy_path);
+}
+
+void LoadNewtLibraries(const char* const* names, const char* newt_copy_path,
+                       const char* slang_copy_path, bool keep) {
+    // The newt copy alone loads when the system provides a slang that suits it.
+    const bool loaded = Options::disableNativeShared == 0 &&
+                        (TryLoadAnyLibrary(names) || TryLoadLibrary(newt_copy_path));
+    if (!loaded) {
+        LoadLibraryOrExit(slang_copy_path);
+        LoadLibraryOrExit(newt_copy_path);
+    }
+    if (!keep) {
+        unlink(slang_copy_path);
+        unlink(newt_copy_path);
+    }
+}
+
+void* ResolveSymbol(const char* name) {
+    for (void* handle : g_handles) {
+        if (handle == nullptr) break;
+        if (void* address = dlsym(handle, name)) return address;
+        dlerror();
+    }
+    fprintf(stderr, "Symbol not found: %s\n", name);
+    // A handler that exit runs (newtFinished) may itself be missing: exit must not run twice.
+    static bool exiting = false;
+    if (exiting) _exit(1);
+    exiting = true;
+    exit(1);
+}
+
+void* BoundAddress(BoundSymbol symbol) {
+    void*& slot = g_slots[static_cast<size_t>(symbol)];
+    if (slot == nullptr) slot = ResolveSymbol(kBoundSymbolNames[static_cast<size_t>(symbol)]);
+    return slot;
+}
+
+}  // namespace Binding

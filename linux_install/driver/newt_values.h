@@ -1,0 +1,14 @@
+// newt's flag, anchor and grid values that the text UI toolkit uses (newt's own header is not
+// included: newt is bound at run time).
+#pragma once
+
+namespace Newt {
+
+constexpr int kFlagScroll = 1 << 2;
+constexpr int kFlagWrap = 1 << 6;
+constexpr int kAnchorLeft = 1 << 0;
+constexpr int kAnchorRight = 1 << 1;
+constexpr int kGridFlagGrowX = 1 << 0;
+constexpr int kGridFlagGrowY = 1 << 1;
+
+}  // namespace Newt
