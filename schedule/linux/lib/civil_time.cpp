@@ -6,8 +6,6 @@ namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-
 // The local time of the point `seconds` as civil seconds.
 bool Local(int64_t seconds, int64_t& civil) {
     const time_t at = static_cast<time_t>(seconds);
@@ -47,7 +45,7 @@ CivilDate CivilFromDays(int64_t days) {
 }
 
 unsigned WeekdayFromDays(int64_t days) {
-    return static_cast<unsigned>(days + 4 - FloorDiv(days + 4, 7) * 7);  // 1970-01-01: Thursday
+    return static_cast<unsigned>(FloorMod(days + 4, 7));  // 1970-01-01: Thursday
 }
 
 unsigned DaysInMonth(int64_t year, unsigned month) {

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+// Division and remainder rounded towards minus infinity (b > 0).
+inline int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b < 0); }
+inline int64_t FloorMod(int64_t a, int64_t b) { return a - FloorDiv(a, b) * b; }
+
 // The days from 1970-01-01 to the date; `month` 1-12, a `day` past the month's end counts on
 // into the next months.
 int64_t DaysFromCivil(int64_t year, unsigned month, int64_t day);

@@ -37,8 +37,8 @@ void SchedTime::BreakDown() {
 void SchedTime::Normalize() {
     // The fields as if they were UTC, with the month carried into the year first.
     const int64_t months = static_cast<int64_t>(time_.tm_year) * 12 + time_.tm_mon;
-    const int64_t year = 1900 + (months >= 0 ? months / 12 : -((-months + 11) / 12));
-    const auto month = static_cast<unsigned>(months - (year - 1900) * 12 + 1);
+    const int64_t year = 1900 + FloorDiv(months, 12);
+    const auto month = static_cast<unsigned>(FloorMod(months, 12) + 1);
     const int64_t civil = DaysFromCivil(year, month, time_.tm_mday) * kSecondsPerDay +
                           static_cast<int64_t>(time_.tm_hour) * 3600 +
                           static_cast<int64_t>(time_.tm_min) * 60 + time_.tm_sec;

@@ -15,9 +15,6 @@ constexpr int kMonthsSearched = 4800;
 constexpr SchedTimeOfDay kStartOfDay = {0, 0, 0};
 constexpr SchedTimeOfDay kEndOfDay = {59, 59, 23};
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-int64_t FloorMod(int64_t a, int64_t b) { return a - FloorDiv(a, b) * b; }
-
 bool OnInterval(int64_t difference, uint32_t interval) {
     return interval == 0 || FloorMod(difference, interval) == 0;
 }

@@ -27,13 +27,15 @@ struct Moment {
 
 struct Case {
     const char* name;
-    std::function<void(task_parameters&)> setup;  // on an 08:00 daily task
+    std::function<void(task_parameters&)> setup;  // on a task every day at 08:00
     Moment from;
     const char* expected;  // local time, or "invalid"
     const char* zone = scheduler_test::kCentralEurope;
-    Moment until = {0, 0, 0, 0, 0};
+    Moment until = {0, 0, 0, 0, 0};  // none
     bool no_raise = false;
 };
+
+using Setup = std::function<void(task_parameters&)>;
 
 void Daily(task_parameters& task, uint16_t n_less_one, SchedDate begin) {
     task.Type = kTriggerDaily;
@@ -47,359 +49,283 @@ void Succeeded(task_parameters& task, SchedTimeStamp run) {
     task.ReadOnly.Last.Exit = run;
 }
 
+Setup EveryNDays(uint16_t n_less_one, SchedDate begin) {
+    return [=](task_parameters& t) { Daily(t, n_less_one, begin); };
+}
+
+// Every 1800 s from 08:00 to 10:00.
+Setup Repeats(uint32_t flags = 0) {
+    return [=](task_parameters& t) {
+        t.Flags |= flags;
+        t.TimeInterval = 1800;
+        t.EndTime = TimeOfDay(10, 0);
+    };
+}
+
+Setup Weekly(uint16_t n_less_one, uint8_t weekdays, SchedDate begin = Date(0, 0, 0)) {
+    return [=](task_parameters& t) {
+        t.Type = kTriggerWeekly;
+        SetExtra16(t, 0, n_less_one);
+        SetExtra8(t, 2, weekdays);
+        t.Begin = begin;
+    };
+}
+
+Setup MonthlyDays(uint32_t days, uint16_t months = 0) {
+    return [=](task_parameters& t) {
+        t.Type = kTriggerMonthlyDays;
+        SetExtra32(t, 0, days);
+        SetExtra16(t, 4, months);
+    };
+}
+
+Setup MonthlyWeekdays(uint8_t weekdays, uint8_t weeks, uint16_t months = 0) {
+    return [=](task_parameters& t) {
+        t.Type = kTriggerMonthlyWeekdays;
+        SetExtra8(t, 0, weekdays);
+        SetExtra8(t, 1, weeks);
+        SetExtra16(t, 2, months);
+    };
+}
+
+// Every N months: N - 1 (or the month mask with sub-type 0x1), the day field (the day step, the
+// day mask or the weekday mask) and the week mask.
+Setup Months(uint8_t sub_type, uint32_t months, uint32_t days, SchedDate begin = Date(0, 0, 0),
+             uint8_t weeks = 0) {
+    return [=](task_parameters& t) {
+        t.Type = kTriggerMonths;
+        SetExtra8(t, 9, sub_type);
+        SetExtra32(t, 0, months);
+        SetExtra32(t, 4, days);
+        SetExtra8(t, 8, weeks);
+        t.Begin = begin;
+    };
+}
+
+Setup WithFlags(uint32_t flags, uint8_t state = 0) {
+    return [=](task_parameters& t) {
+        t.Flags |= flags;
+        t.ReadOnly.State = state;
+    };
+}
+
+// An extra start `step` seconds after a success at 06:00 (07:00 with `timed`).
+Setup ExtraStart(uint32_t step, uint32_t limit, uint32_t count, bool timed) {
+    return [=](task_parameters& t) {
+        if (!timed) t.Flags &= ~kTaskTime;
+        t.ExtraStep = step;
+        t.ExtraLimit = limit;
+        t.ExtraCount = count;
+        Succeeded(t, Stamp(2024, 3, 5, timed ? 7 : 6, 0));
+    };
+}
+
+constexpr Moment kNoLimit = {0, 0, 0, 0, 0};
+constexpr Moment kTuesday = {2024, 3, 5, 10, 0};
+
 const Case kCases[] = {
     // Every N days, counted from Begin.
-    {"3 days from 1 March, from the 5th",
-     [](auto& t) { Daily(t, 2, Date(2024, 3, 1)); },
-     {2024, 3, 5, 10, 0},
+    {"3 days from 1 March, from the 5th", EveryNDays(2, Date(2024, 3, 1)), kTuesday,
      "2024-03-07 08:00:00"},
     {"3 days from 1 March, on the 4th before the start",
-     [](auto& t) { Daily(t, 2, Date(2024, 3, 1)); },
+     EveryNDays(2, Date(2024, 3, 1)),
      {2024, 3, 4, 7, 0},
      "2024-03-04 08:00:00"},
     {"3 days across the spring change of London",
-     [](auto& t) { Daily(t, 2, Date(2024, 3, 28)); },
+     EveryNDays(2, Date(2024, 3, 28)),
      {2024, 3, 29, 10, 0},
      "2024-03-31 08:00:00",
      "Europe/London"},
     {"3 days after the spring change of London",
-     [](auto& t) { Daily(t, 2, Date(2024, 3, 28)); },
+     EveryNDays(2, Date(2024, 3, 28)),
      {2024, 3, 31, 10, 0},
      "2024-04-03 08:00:00",
      "Europe/London"},
-    {"N stored as 0xFFFF: every day",
-     [](auto& t) { Daily(t, 0xFFFF, Date(2024, 3, 1)); },
-     {2024, 3, 5, 10, 0},
+    {"N stored as 0xFFFF: every day", EveryNDays(0xFFFF, Date(2024, 3, 1)), kTuesday,
      "2024-03-06 08:00:00"},
-    {"Begin later than from",
-     [](auto& t) { Daily(t, 0, Date(2024, 4, 1)); },
-     {2024, 3, 5, 10, 0},
-     "2024-04-01 08:00:00"},
-    {"Begin on a day the month lacks (31 April)",
-     [](auto& t) { Daily(t, 1, Date(2024, 4, 31)); },
-     {2024, 3, 5, 10, 0},
+    {"Begin later than from", EveryNDays(0, Date(2024, 4, 1)), kTuesday, "2024-04-01 08:00:00"},
+    {"Begin on a day the month lacks (31 April)", EveryNDays(1, Date(2024, 4, 31)), kTuesday,
      "2024-05-01 08:00:00"},
     // Repeats within the day.
     {"every 1800 s from 08:00 to 10:00, at 09:10",
-     [](auto& t) {
-         t.TimeInterval = 1800;
-         t.EndTime = TimeOfDay(10, 0);
-     },
+     Repeats(),
      {2024, 3, 5, 9, 10},
      "2024-03-05 09:30:00"},
     {"every 1800 s from 08:00 to 10:00, at 09:50",
-     [](auto& t) {
-         t.TimeInterval = 1800;
-         t.EndTime = TimeOfDay(10, 0);
-     },
+     Repeats(),
      {2024, 3, 5, 9, 50},
      "2024-03-06 08:00:00"},
     {"every 1800 s, a startup task never repeats",
-     [](auto& t) {
-         t.Flags |= kTaskStartup;
-         t.TimeInterval = 1800;
-         t.EndTime = TimeOfDay(10, 0);
-     },
+     Repeats(kTaskStartup),
      {2024, 3, 5, 9, 10},
      "2024-03-06 08:00:00"},
     // Every N weeks on weekdays.
     {"every other week on Sunday and Saturday, in Begin's week",
-     [](auto& t) {
-         t.Type = kTriggerWeekly;
-         SetExtra16(t, 0, 1);
-         SetExtra8(t, 2, 0x3e);
-         t.Begin = Date(2024, 3, 6);
-     },
+     Weekly(1, 0x3e, Date(2024, 3, 6)),
      {2024, 3, 6, 10, 0},
      "2024-03-09 08:00:00"},
     {"every other week on Sunday and Saturday, skipping a week",
-     [](auto& t) {
-         t.Type = kTriggerWeekly;
-         SetExtra16(t, 0, 1);
-         SetExtra8(t, 2, 0x3e);
-         t.Begin = Date(2024, 3, 6);
-     },
+     Weekly(1, 0x3e, Date(2024, 3, 6)),
      {2024, 3, 9, 10, 0},
      "2024-03-17 08:00:00"},
-    {"every week with every weekday excluded",
-     [](auto& t) {
-         t.Type = kTriggerWeekly;
-         SetExtra8(t, 2, 0x7f);
-     },
-     {2024, 3, 5, 10, 0},
-     "invalid"},
+    {"every week with every weekday excluded", Weekly(0, 0x7f), kTuesday, "invalid"},
     // Monthly on days.
     {"the 31st and the last day, in January",
-     [](auto& t) {
-         t.Type = kTriggerMonthlyDays;
-         SetExtra32(t, 0, 0x3FFFFFFF);
-     },
+     MonthlyDays(0x3FFFFFFF),
      {2024, 1, 1, 10, 0},
      "2024-01-31 08:00:00"},
     {"the 31st and the last day, in February",
-     [](auto& t) {
-         t.Type = kTriggerMonthlyDays;
-         SetExtra32(t, 0, 0x3FFFFFFF);
-     },
+     MonthlyDays(0x3FFFFFFF),
      {2024, 1, 31, 10, 0},
      "2024-02-29 08:00:00"},
     {"the 31st and the last day, in March",
-     [](auto& t) {
-         t.Type = kTriggerMonthlyDays;
-         SetExtra32(t, 0, 0x3FFFFFFF);
-     },
+     MonthlyDays(0x3FFFFFFF),
      {2024, 2, 29, 10, 0},
      "2024-03-31 08:00:00"},
     {"the 31st and the last day, in April",
-     [](auto& t) {
-         t.Type = kTriggerMonthlyDays;
-         SetExtra32(t, 0, 0x3FFFFFFF);
-     },
+     MonthlyDays(0x3FFFFFFF),
      {2024, 3, 31, 10, 0},
      "2024-04-30 08:00:00"},
     {"the 31st alone skips February",
-     [](auto& t) {
-         t.Type = kTriggerMonthlyDays;
-         SetExtra32(t, 0, 0xBFFFFFFF);
-     },
+     MonthlyDays(0xBFFFFFFF),
      {2024, 1, 31, 10, 0},
      "2024-03-31 08:00:00"},
-    {"the 31st in months of 30 days: the search gives up",
-     [](auto& t) {
-         t.Type = kTriggerMonthlyDays;
-         SetExtra32(t, 0, 0xBFFFFFFF);
-         SetExtra16(t, 4, 0xAD7);  // April, June, September and November only
-     },
+    {"the 31st in months of 30 days (April, June, September, November): the search gives up",
+     MonthlyDays(0xBFFFFFFF, 0xAD7),
      {2024, 1, 1, 10, 0},
      "invalid"},
     {"the first of excluded months only",
-     [](auto& t) {
-         t.Type = kTriggerMonthlyDays;
-         SetExtra32(t, 0, 0xFFFFFFFE);
-         SetExtra16(t, 4, 0xFFF);
-     },
+     MonthlyDays(0xFFFFFFFE, 0xFFF),
      {2024, 1, 1, 10, 0},
      "invalid"},
     // Monthly on weekdays of weeks.
     {"the last Sunday of the month (weeks from the end)",
-     [](auto& t) {
-         t.Type = kTriggerMonthlyWeekdays;
-         SetExtra8(t, 0, 0x7e);
-         SetExtra8(t, 1, 0xef);
-     },
+     MonthlyWeekdays(0x7e, 0xef),
      {2024, 3, 1, 10, 0},
      "2024-03-31 08:00:00"},
     {"the last Sunday of the next month",
-     [](auto& t) {
-         t.Type = kTriggerMonthlyWeekdays;
-         SetExtra8(t, 0, 0x7e);
-         SetExtra8(t, 1, 0xef);
-     },
+     MonthlyWeekdays(0x7e, 0xef),
      {2024, 3, 31, 10, 0},
      "2024-04-28 08:00:00"},
     {"Sundays of the weeks counted from the end (0x0f)",
-     [](auto& t) {
-         t.Type = kTriggerMonthlyWeekdays;
-         SetExtra8(t, 0, 0x7e);
-         SetExtra8(t, 1, 0x0f);
-     },
+     MonthlyWeekdays(0x7e, 0x0f),
      {2024, 3, 31, 10, 0},
      "2024-04-07 08:00:00"},
     {"the second Tuesday of June",
-     [](auto& t) {
-         t.Type = kTriggerMonthlyWeekdays;
-         SetExtra8(t, 0, 0x7b);
-         SetExtra8(t, 1, 0xfd);
-         SetExtra16(t, 2, 0xFDF);
-     },
+     MonthlyWeekdays(0x7b, 0xfd, 0xFDF),
      {2024, 3, 1, 10, 0},
      "2024-06-11 08:00:00"},
     // Every N months, by sub-type.
     {"every other month on days 15 and 30",
-     [](auto& t) {
-         t.Type = kTriggerMonths;
-         SetExtra16(t, 0, 1);
-         SetExtra32(t, 4, 14);
-         t.Begin = Date(2024, 1, 10);
-     },
+     Months(0, 1, 14, Date(2024, 1, 10)),
      {2024, 1, 30, 10, 0},
      "2024-03-15 08:00:00"},
-    {"N and the day step stored as all ones: every day",
-     [](auto& t) {
-         t.Type = kTriggerMonths;
-         SetExtra16(t, 0, 0xFFFF);
-         SetExtra32(t, 4, 0xFFFFFFFF);
-     },
-     {2024, 3, 5, 10, 0},
+    {"N and the day step stored as all ones: every day", Months(0, 0xFFFF, 0xFFFFFFFF), kTuesday,
      "2024-03-06 08:00:00"},
-    {"a day step of 32 days",
-     [](auto& t) {
-         t.Type = kTriggerMonths;
-         SetExtra32(t, 4, 31);
-     },
-     {2024, 3, 5, 10, 0},
-     "invalid"},
+    {"a day step of 32 days", Months(0, 0, 31), kTuesday, "invalid"},
     {"29 February by the month mask",
-     [](auto& t) {
-         t.Type = kTriggerMonths;
-         SetExtra8(t, 9, kMonthsByMask);
-         SetExtra32(t, 0, 0xFFD);
-         SetExtra32(t, 4, 28);
-     },
+     Months(kMonthsByMask, 0xFFD, 28),
      {2024, 3, 1, 10, 0},
      "2028-02-29 08:00:00"},
     {"the 31st of April by the month mask: ten years, then none",
-     [](auto& t) {
-         t.Type = kTriggerMonths;
-         SetExtra8(t, 9, kMonthsByMask);
-         SetExtra32(t, 0, 0xFF7);
-         SetExtra32(t, 4, 30);
-     },
+     Months(kMonthsByMask, 0xFF7, 30),
      {2024, 3, 1, 10, 0},
      "invalid"},
     {"every third month on the last day",
-     [](auto& t) {
-         t.Type = kTriggerMonths;
-         SetExtra8(t, 9, kMonthsDayMask);
-         SetExtra16(t, 0, 2);
-         SetExtra32(t, 4, 0x7FFFFFFF);
-         t.Begin = Date(2024, 2, 1);
-     },
+     Months(kMonthsDayMask, 2, 0x7FFFFFFF, Date(2024, 2, 1)),
      {2024, 2, 29, 10, 0},
      "2024-05-31 08:00:00"},
     {"every other month on the first Monday",
-     [](auto& t) {
-         t.Type = kTriggerMonths;
-         SetExtra8(t, 9, kMonthsWeekdays);
-         SetExtra16(t, 0, 1);
-         SetExtra8(t, 4, 0x7d);
-         SetExtra8(t, 8, 0xfe);
-         t.Begin = Date(2024, 1, 1);
-     },
+     Months(kMonthsWeekdays, 1, 0x7d, Date(2024, 1, 1), 0xfe),
      {2024, 1, 2, 10, 0},
      "2024-03-04 08:00:00"},
-    {"a type above 4 keeps the day's start",
-     [](auto& t) { t.Type = 5; },
-     {2024, 3, 5, 10, 0},
+    {"a type above 4 keeps the day's start", [](task_parameters& t) { t.Type = 5; }, kTuesday,
      "2024-03-05 08:00:00"},
     // Flags, run state and bounds.
-    {"ONCE that has run",
-     [](auto& t) { t.Flags |= kTaskOnce | kTaskExecuted; },
+    {"ONCE that has run", WithFlags(kTaskOnce | kTaskExecuted), {2024, 3, 5, 7, 0}, "invalid"},
+    {"ONCE while running", WithFlags(kTaskOnce, 2), {2024, 3, 5, 7, 0}, "invalid"},
+    {"disabled",
+     [](task_parameters& t) { t.Flags &= ~kTaskEnabled; },
      {2024, 3, 5, 7, 0},
      "invalid"},
-    {"ONCE while running",
-     [](auto& t) {
-         t.Flags |= kTaskOnce;
-         t.ReadOnly.State = 2;
-     },
-     {2024, 3, 5, 7, 0},
-     "invalid"},
-    {"disabled", [](auto& t) { t.Flags &= ~kTaskEnabled; }, {2024, 3, 5, 7, 0}, "invalid"},
     {"ONCE_DAY_RUN waiting, tried today",
-     [](auto& t) {
-         t.Flags |= kTaskOnceDayRun;
-         t.ReadOnly.State = 1;
+     [](task_parameters& t) {
+         WithFlags(kTaskOnceDayRun, 1)(t);
          t.ReadOnly.LastTried = Stamp(2024, 3, 5, 6, 0);
      },
      {2024, 3, 5, 7, 0},
      "invalid"},
     {"ONCE_DAY_RUN that succeeded today",
-     [](auto& t) {
-         t.Flags |= kTaskOnceDayRun;
+     [](task_parameters& t) {
+         WithFlags(kTaskOnceDayRun)(t);
          Succeeded(t, Stamp(2024, 3, 5, 6, 0));
      },
      {2024, 3, 5, 7, 0},
      "invalid"},
     {"ONCE_DAY_RUN that succeeded yesterday",
-     [](auto& t) {
-         t.Flags |= kTaskOnceDayRun;
+     [](task_parameters& t) {
+         WithFlags(kTaskOnceDayRun)(t);
          Succeeded(t, Stamp(2024, 3, 4, 8, 0));
      },
      {2024, 3, 5, 7, 0},
      "2024-03-05 08:00:00"},
     {"a UTC task in winter",
-     [](auto& t) { t.FlagsEx |= kTaskExUtc; },
+     [](task_parameters& t) { t.FlagsEx |= kTaskExUtc; },
      {2024, 3, 5, 7, 0},
      "2024-03-05 09:00:00"},
     {"a UTC task in summer",
-     [](auto& t) { t.FlagsEx |= kTaskExUtc; },
+     [](task_parameters& t) { t.FlagsEx |= kTaskExUtc; },
      {2024, 7, 5, 9, 0},
      "2024-07-05 10:00:00"},
     {"a UTC task's day is the UTC day",
-     [](auto& t) {
+     [](task_parameters& t) {
+         Weekly(0, 0x7d)(t);  // Monday only
          t.FlagsEx |= kTaskExUtc;
          t.Time = TimeOfDay(23, 30);
-         t.Type = kTriggerWeekly;
-         SetExtra8(t, 2, 0x7d);  // Monday only
      },
      {2024, 3, 4, 10, 0},
      "2024-03-05 00:30:00"},
     {"End before the next start",
-     [](auto& t) { t.End = Date(2024, 3, 5); },
+     [](task_parameters& t) { t.End = Date(2024, 3, 5); },
      {2024, 3, 5, 9, 0},
      "invalid"},
     {"End on the day of the next start",
-     [](auto& t) { t.End = Date(2024, 3, 6); },
+     [](task_parameters& t) { t.End = Date(2024, 3, 6); },
      {2024, 3, 5, 9, 0},
      "2024-03-06 08:00:00"},
     {"until a second before the start",
-     [](auto&) {},
+     [](task_parameters&) {},
      {2024, 3, 5, 9, 0},
      "invalid",
      scheduler_test::kCentralEurope,
      {2024, 3, 6, 7, 59}},
     {"until at the start",
-     [](auto&) {},
+     [](task_parameters&) {},
      {2024, 3, 5, 9, 0},
      "2024-03-06 08:00:00",
      scheduler_test::kCentralEurope,
      {2024, 3, 6, 8, 0}},
     {"an extra start an hour after the last success",
-     [](auto& t) {
-         t.Flags &= ~kTaskTime;
-         t.ExtraStep = 3600;
-         t.ExtraLimit = 1;
-         Succeeded(t, Stamp(2024, 3, 5, 6, 0));
-     },
+     ExtraStart(3600, 1, 0, false),
      {2024, 3, 5, 6, 30},
      "2024-03-05 07:00:00"},
     {"an extra start raised to from",
-     [](auto& t) {
-         t.Flags &= ~kTaskTime;
-         t.ExtraStep = 3600;
-         t.ExtraLimit = 1;
-         Succeeded(t, Stamp(2024, 3, 5, 6, 0));
-     },
+     ExtraStart(3600, 1, 0, false),
      {2024, 3, 5, 7, 30},
      "2024-03-05 07:30:00"},
     {"an extra start left before from",
-     [](auto& t) {
-         t.Flags &= ~kTaskTime;
-         t.ExtraStep = 3600;
-         t.ExtraLimit = 1;
-         Succeeded(t, Stamp(2024, 3, 5, 6, 0));
-     },
+     ExtraStart(3600, 1, 0, false),
      {2024, 3, 5, 7, 30},
      "2024-03-05 07:00:00",
      scheduler_test::kCentralEurope,
-     {0, 0, 0, 0, 0},
+     kNoLimit,
      true},
     {"an extra start before the day's start",
-     [](auto& t) {
-         t.ExtraStep = 600;
-         t.ExtraLimit = 2;
-         t.ExtraCount = 1;
-         Succeeded(t, Stamp(2024, 3, 5, 7, 0));
-     },
+     ExtraStart(600, 2, 1, true),
      {2024, 3, 5, 7, 5},
      "2024-03-05 07:10:00"},
     {"no extra start once the count reached the limit",
-     [](auto& t) {
-         t.ExtraStep = 600;
-         t.ExtraLimit = 2;
-         t.ExtraCount = 2;
-         Succeeded(t, Stamp(2024, 3, 5, 7, 0));
-     },
+     ExtraStart(600, 2, 2, true),
      {2024, 3, 5, 7, 5},
      "2024-03-05 08:00:00"},
 };
