@@ -21,6 +21,9 @@ void SetWrapperPathForTesting(const std::string& path);
 void SetClockForTesting(std::function<timeval()> clock);
 // Called with each shell command line before it is started (empty: none).
 void SetCommandObserverForTesting(std::function<void(const std::string&)> observer);
+// Called at each step of a task file's save ("copy written", "copy in place", "file written",
+// "file cut"; empty: none).
+void SetKeptFileStepObserverForTesting(std::function<void(const char*)> observer);
 // Called by a client that waits for its server between making its pipe and opening it (empty:
 // none).
 void SetClientPipeObserverForTesting(std::function<void()> observer);
