@@ -1,0 +1,9 @@
+// The ids of task runs' sessions: "<seconds>_<microseconds>_<process id>" in decimal. A session
+// id becomes part of file paths in the task's folder and of the wrapper's command line.
+#pragma once
+
+#include <string>
+
+// Whether `id` has that form: three runs of decimal digits joined by "_", nothing else, in at
+// most 127 bytes.
+bool IsValidSessionId(const std::string& id);
