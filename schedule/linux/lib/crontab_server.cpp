@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "schedule/linux/lib/flockhelper.h"
@@ -20,7 +18,6 @@
 namespace {
 
 constexpr char kPart[] = "Server";
-constexpr char kClientPrefix[] = "client.fifo.";
 constexpr char kStarted[] = "Started\n";
 
 struct DirCloser {
@@ -69,12 +66,10 @@ bool crontab_server::NotifyClients() {
                  "NotifyClients", number_);
     std::unique_ptr<DIR, DirCloser> dir(opendir(dir_path.c_str()));
     if (dir == nullptr) return false;
-    const size_t prefix_length = std::strlen(kClientPrefix);
     while (const dirent* entry = readdir(dir.get())) {
         const char* name = entry->d_name;
-        if (std::strncmp(name, kClientPrefix, prefix_length) != 0) continue;
-        int pid = 0;
-        static_cast<void>(std::sscanf(name + prefix_length, "%d", &pid));
+        int32_t pid = 0;
+        if (!ParseClientPipeName(name, pid)) continue;
         const std::string path = dir_path + "/" + name;
         if (pid != 0 && !IsProcessAlive(static_cast<uint32_t>(pid))) {
             SchedulerLog(kSchedulerChange, kSchedulerLogMask, 0, "%s:%s:Dead client fifo %s.",

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <limits>
 
 #include "enterprise/common/strings/utf8.h"
@@ -210,12 +209,8 @@ uint32_t crontab_task::GetTaskInfo() {
     std::vector<std::string> names;
     ListEntryNames(task_dir_, names);
     for (const std::string& name : names) {
-        unsigned long seconds = 0, micro = 0;
-        unsigned pid = 0;
-        // A session's file and its pipe both read as a session.
-        if (std::sscanf(name.c_str(), "%lu_%lu_%u.sess", &seconds, &micro, &pid) != 3 ||
-            pid == 0 || IsProcessAlive(pid))
-            continue;
+        uint32_t pid = 0;
+        if (!ParseSessionFileName(name, pid) || pid == 0 || IsProcessAlive(pid)) continue;
         static_cast<void>(unlink((task_dir_ + "/" + name).c_str()));
         TASK_LOG(kSchedulerChange, "GetTaskInfo", "Dead session %s.", name.c_str());
     }

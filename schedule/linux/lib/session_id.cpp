@@ -1,5 +1,7 @@
 #include "schedule/linux/lib/session_id.h"
 
+#include <cstdio>
+
 namespace {
 
 // The scheduler makes its ids in a buffer of 128 bytes.
@@ -22,4 +24,12 @@ bool IsValidSessionId(const std::string& id) {
         }
     }
     return parts == 3 && digit_before;
+}
+
+bool ParseSessionFileName(const std::string& name, uint32_t& creator_pid) {
+    unsigned long seconds = 0, micro = 0;
+    unsigned pid = 0;
+    if (std::sscanf(name.c_str(), "%lu_%lu_%u.sess", &seconds, &micro, &pid) != 3) return false;
+    creator_pid = pid;
+    return true;
 }
