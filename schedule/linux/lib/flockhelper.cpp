@@ -1,8 +1,10 @@
 #include "schedule/linux/lib/flockhelper.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -93,6 +95,21 @@ int OpenLockFile(int dir, const std::string& name, bool repair, int& fd) {
     return EAGAIN;
 }
 
+// The lock file as it nearly always is: there already, a regular file, with no link anywhere on
+// its path. One call opens it then; anything else (a missing entry, a link, another kind of
+// file, an older kernel) takes the walk, which gives the same file in that case.
+int OpenExistingLockFile(const std::string& path) {
+    open_how how = {};
+    how.flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const int fd = static_cast<int>(syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+    close(fd);
+    return -1;
+}
+
 }  // namespace
 
 flockhelper::flockhelper(const std::string& path) : path_(path) {}
@@ -133,6 +150,8 @@ int flockhelper::GetDescriptor() { return descriptor_; }
 int flockhelper::GetState() { return state_; }
 
 int flockhelper::Open() {
+    descriptor_ = OpenExistingLockFile(path_);
+    if (descriptor_ >= 0) return 0;
     const std::vector<std::string> parts = Components(path_);
     if (parts.empty()) return ENOENT;
     const size_t data_depth = DataDirDepth(path_, parts);
