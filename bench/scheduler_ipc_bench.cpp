@@ -261,8 +261,8 @@ int main() {
     char dir[] = "/tmp/scheduler-ipc-bench-XXXXXX";
     bench::Require(mkdtemp(dir) != nullptr, "mkdtemp");
     const std::string root = dir;
-    Common::Registry::detail::SetSystemDirectoryForTest(
-        std::u16string(root.begin(), root.end()) + u"/etc-Veltran");
+    Common::Registry::detail::SetSystemDirectoryForTest(std::u16string(root.begin(), root.end()) +
+                                                        u"/etc-Veltran");
     SchedulerDetail::SetDataRootForTesting(root + "/var-lib");
     const std::string waitcmn = root + "/var-lib/Veltran/Scheduler/waitdata/waitcmn";
     bench::Require(std::system(("mkdir -p " + waitcmn).c_str()) == 0, "mkdir");

@@ -24,9 +24,8 @@
 #include "schedule/linux/lib/task_value_file.h"
 #include "schedule/linux/lib/wait_message.h"
 
-#define TASK_LOG(level, function, format, ...)                                                \
-    SchedulerLog(level, kSchedulerLogMask, id_, "%s:%s:" format, kPart, function, \
-                 ##__VA_ARGS__)
+#define TASK_LOG(level, function, format, ...) \
+    SchedulerLog(level, kSchedulerLogMask, id_, "%s:%s:" format, kPart, function, ##__VA_ARGS__)
 
 namespace {
 
@@ -78,9 +77,8 @@ crontab_task::crontab_task(uint32_t id, crontab_user* owner, task_file_record* r
             session_id_ = session_id;
             session_file_ = task_dir_ + "/" + session_id_ + ".sess";
             session_pipe_ = session_file_ + ".fifo";
-            TASK_LOG(kSchedulerChange, "crontab_task",
-                     "SessionId=%s SessionFile=%s SessionFifo=%s", session_id_.c_str(),
-                     session_file_.c_str(), session_pipe_.c_str());
+            TASK_LOG(kSchedulerChange, "crontab_task", "SessionId=%s SessionFile=%s SessionFifo=%s",
+                     session_id_.c_str(), session_file_.c_str(), session_pipe_.c_str());
         }
     }
     TASK_LOG(kSchedulerTrace, "crontab_task", "OK.");
@@ -260,8 +258,7 @@ uint32_t crontab_task::TerminateTask(bool wrapper) {
     }
     flockhelper lock(task_file_);
     if (lock.LockShared(true) != 0) {
-        TASK_LOG(kSchedulerChange, "TerminateTask", "File access denied: %s",
-                 task_file_.c_str());
+        TASK_LOG(kSchedulerChange, "TerminateTask", "File access denied: %s", task_file_.c_str());
         return kSchedulerAccessDenied;
     }
     struct stat recorded;
@@ -271,8 +268,7 @@ uint32_t crontab_task::TerminateTask(bool wrapper) {
     }
     uint32_t wrapper_pid = 0, task_pid = 0;
     ReadInternalData(wrapper_pid, task_pid);  // (0, 0) when it cannot be read
-    TASK_LOG(kSchedulerTrace, "TerminateTask", "wrappid = %u, taskpid = %u", wrapper_pid,
-             task_pid);
+    TASK_LOG(kSchedulerTrace, "TerminateTask", "wrappid = %u, taskpid = %u", wrapper_pid, task_pid);
     const uint32_t pid = wrapper ? wrapper_pid : task_pid;
     // Beyond the signed range kill would take the number for a process group, or for all.
     if (pid == 0 || pid > static_cast<uint32_t>(std::numeric_limits<pid_t>::max()) ||

@@ -18,9 +18,8 @@
 #include "schedule/linux/lib/task_times.h"
 #include "schedule/linux/lib/wrapper_command.h"
 
-#define USER_LOG(level, task_id, function, format, ...)                                    \
-    SchedulerLog(level, kSchedulerLogMask, task_id, "%s:%s:" format, kPart, function, \
-                 ##__VA_ARGS__)
+#define USER_LOG(level, task_id, function, format, ...) \
+    SchedulerLog(level, kSchedulerLogMask, task_id, "%s:%s:" format, kPart, function, ##__VA_ARGS__)
 
 namespace {
 
@@ -103,7 +102,8 @@ uint32_t crontab_user::CreateTask(task_file_record& record) {
     const bool timed = (record.Task.Flags & kTaskTime) != 0;
     if (record.Id == 0) {
         record.Id = GetFreeTaskId(ids);
-        USER_LOG(kSchedulerTrace, record.Id, "CreateTask", "New ID %d", static_cast<int>(record.Id));
+        USER_LOG(kSchedulerTrace, record.Id, "CreateTask", "New ID %d",
+                 static_cast<int>(record.Id));
         USER_LOG(kSchedulerChange, record.Id, "CreateTask", "Creating new task");
         crontab_task task(record.Id, this, &record, nullptr);
         const uint32_t result = task.CreateTask();
@@ -171,8 +171,7 @@ uint32_t crontab_user::TerminateTask(task_file_record& record) {
 uint32_t crontab_user::CancelWaitingTask(task_file_record& record) {
     crontab_task task(record.Id, this, &record, nullptr);
     const uint32_t result = task.TerminateWrapper();
-    USER_LOG(kSchedulerChange, record.Id, "CancelWaitingTask", "ret=%d",
-             static_cast<int>(result));
+    USER_LOG(kSchedulerChange, record.Id, "CancelWaitingTask", "ret=%d", static_cast<int>(result));
     return result;
 }
 
@@ -243,8 +242,8 @@ uint32_t crontab_user::ExecuteStartupShutdown(uint32_t mode) {
         if (!run) continue;
         result = WrapperCommand(static_cast<int32_t>(record.Id), run_mode).RunWait(0);
         if (result != kSchedulerOk)
-            USER_LOG(kSchedulerChange, record.Id, "ExecuteStartupShutdown",
-                     "RunWait error. ret=%d", static_cast<int>(result));
+            USER_LOG(kSchedulerChange, record.Id, "ExecuteStartupShutdown", "RunWait error. ret=%d",
+                     static_cast<int>(result));
     }
     USER_LOG(kSchedulerTrace, 0, "ExecuteStartupShutdown", "ret=%d", static_cast<int>(result));
     return result;

@@ -15,8 +15,7 @@ uint32_t crontab_user::SimulateRunningTask(uint32_t /*task_id*/, const task_run_
     return kSchedulerNotSupported;
 }
 
-uint32_t crontab_user::CompletePostponedTask(task_file_record& /*record*/,
-                                             uint32_t /*exit_code*/) {
+uint32_t crontab_user::CompletePostponedTask(task_file_record& /*record*/, uint32_t /*exit_code*/) {
     return kSchedulerNotSupported;
 }
 

@@ -7,8 +7,8 @@
 #include "schedule/linux/lib/scheduler_text.h"
 
 PostponeRunLock::PostponeRunLock(const std::string& name, uint32_t number)
-    : lock_(std::make_shared<flockhelper>(SchedulerFixedDirPath(SchedulerDir::kPostponeRuns) +
-                                          "/" + name + UnsignedText(number))) {}
+    : lock_(std::make_shared<flockhelper>(SchedulerFixedDirPath(SchedulerDir::kPostponeRuns) + "/" +
+                                          name + UnsignedText(number))) {}
 
 void PostponeRunLock::Lock() { static_cast<void>(lock_->LockExclusive(true)); }
 

@@ -141,8 +141,8 @@ TEST(CrontabClientTest, WaitsWithPollOnADescriptorThatSelectCannotTake) {
         bool high_descriptor;
         const char* wait;
     };
-    for (const Case& c : {Case{true, "WaitOnClientFifoUsingPoll"},
-                          Case{false, "WaitOnClientFifoUsingSelect"}}) {
+    for (const Case& c :
+         {Case{true, "WaitOnClientFifoUsingPoll"}, Case{false, "WaitOnClientFifoUsingSelect"}}) {
         SCOPED_TRACE(c.wait);
         SchedulerEnv env;
         env.EnableLog();
@@ -151,8 +151,7 @@ TEST(CrontabClientTest, WaitsWithPollOnADescriptorThatSelectCannotTake) {
             if (c.high_descriptor) {
                 rlimit limit{4096, 4096};
                 if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return 2;
-                for (int fd = ::open("/dev/null", O_RDONLY); fd >= 0 && fd < 1100;)
-                    fd = ::dup(fd);
+                for (int fd = ::open("/dev/null", O_RDONLY); fd >= 0 && fd < 1100;) fd = ::dup(fd);
             }
             InitSchedulerInterface("client");
             return crontab_client(9).Start(true) ? 0 : 1;

@@ -279,8 +279,8 @@ void AwaitEnd(const std::function<bool()>& gone) {
 
 TEST_F(CrontabTaskTest, TerminatesTheTasksOwnProcessOnly) {
     env_.EnableLog();
-    const std::string waiter_path = env_.DataDir() + "/waitdata/waittask/1_0_9_" +
-                                    std::to_string(::getpid()) + ".wait";
+    const std::string waiter_path =
+        env_.DataDir() + "/waitdata/waittask/1_0_9_" + std::to_string(::getpid()) + ".wait";
     scheduler_test::Waiter waiter(waiter_path);
     task_file_record record = TaskRecord(9, kTaskEnabled);
     Store(record);
@@ -427,7 +427,8 @@ TEST_F(CrontabTaskTest, TellsEachWaiterTheEventsOfItsTasks) {
         {per_task + "1_0_8_" + pid + ".wait", {create8, delete8}},
     };
     std::vector<std::unique_ptr<scheduler_test::Waiter>> waiters;
-    for (const Row& row : rows) waiters.push_back(std::make_unique<scheduler_test::Waiter>(row.path));
+    for (const Row& row : rows)
+        waiters.push_back(std::make_unique<scheduler_test::Waiter>(row.path));
 
     task_file_record seven = TaskRecord(7, kTaskEnabled, 5);
     task_file_record eight = TaskRecord(8, kTaskEnabled, 0);

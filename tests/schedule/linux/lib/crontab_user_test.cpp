@@ -132,7 +132,7 @@ TEST(CrontabUserTest, NamesPipesAndLogLinesWithTheProcessOfItsInterface) {
         client.CheckServer();
         if (client.CreateClientFifo(pipe) != 0) return 1;
         return pipe == env.DataDir() + "/waitdata/servers/1/client.fifo." +
-                               std::to_string(::getpid())
+                           std::to_string(::getpid())
                    ? 0
                    : 2;
     });
@@ -251,14 +251,13 @@ TEST_F(CrontabUserRootTest, RunsTheStartupAndShutdownTasks) {
     const auto call = [](const char* mode, const char* id) {
         return Lines{kWrapper, "-m", mode, "-i", id};
     };
-    EXPECT_EQ(root_.FakeCalls(kWrapper),
-              (std::vector<Lines>{call("startup", "1"), call("startup", "4"), call("run", "5"),
-                                  call("startup", "7"), call("shutdown", "2"),
-                                  call("shutdown", "4"), call("shutdown", "5"),
-                                  call("shutdown", "6"), call("shutdown", "7"),
-                                  call("shutdown", "2"), call("shutdown", "4"),
-                                  call("shutdown", "5"), call("shutdown", "6"),
-                                  call("shutdown", "7")}));
+    EXPECT_EQ(
+        root_.FakeCalls(kWrapper),
+        (std::vector<Lines>{call("startup", "1"), call("startup", "4"), call("run", "5"),
+                            call("startup", "7"), call("shutdown", "2"), call("shutdown", "4"),
+                            call("shutdown", "5"), call("shutdown", "6"), call("shutdown", "7"),
+                            call("shutdown", "2"), call("shutdown", "4"), call("shutdown", "5"),
+                            call("shutdown", "6"), call("shutdown", "7")}));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "tests/schedule/linux/lib/forked_process.h"
 
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>

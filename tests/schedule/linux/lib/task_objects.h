@@ -40,16 +40,14 @@ inline std::string InternalDataFile(const SchedulerEnv& env, uint32_t uid, uint3
 // Writes a task file (and its folder) as another process of the scheduler would have.
 inline void StoreTask(const SchedulerEnv& env, uint32_t uid, const task_file_record& record) {
     ASSERT_EQ(::system(("mkdir -p " + TaskDir(env, uid, record.Id)).c_str()), 0);
-    const std::u16string path =
-        Common::U16StringFromUtf8(TaskFile(env, uid, record.Id).c_str());
+    const std::u16string path = Common::U16StringFromUtf8(TaskFile(env, uid, record.Id).c_str());
     ASSERT_EQ(SaveRecordToFile(&record, kTaskFileFields, path.c_str()), 0u);
 }
 
 inline void StoreInternalData(const SchedulerEnv& env, uint32_t uid, uint32_t id,
                               uint32_t wrapper_pid, uint32_t task_pid) {
     const task_internal_data data{wrapper_pid, task_pid};
-    const std::u16string path =
-        Common::U16StringFromUtf8(InternalDataFile(env, uid, id).c_str());
+    const std::u16string path = Common::U16StringFromUtf8(InternalDataFile(env, uid, id).c_str());
     ASSERT_EQ(SaveRecordToFile(&data, kInternalDataFields, path.c_str()), 0u);
 }
 
@@ -63,8 +61,7 @@ inline task_file_record StoredTask(const SchedulerEnv& env, uint32_t uid, uint32
 
 inline task_internal_data StoredInternalData(const SchedulerEnv& env, uint32_t uid, uint32_t id) {
     task_internal_data data{0xFFFFFFFF, 0xFFFFFFFF};
-    const std::u16string path =
-        Common::U16StringFromUtf8(InternalDataFile(env, uid, id).c_str());
+    const std::u16string path = Common::U16StringFromUtf8(InternalDataFile(env, uid, id).c_str());
     EXPECT_EQ(LoadRecordFromFile(&data, kInternalDataFields, path.c_str()), 0u);
     return data;
 }

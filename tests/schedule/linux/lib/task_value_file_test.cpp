@@ -85,8 +85,7 @@ TEST(TaskValueFileTest, ReadsTheDefaultOnlyForAMissingOrEmptyValue) {
              ASSERT_EQ(DeleteTaskValueFile("Value", kUid, kTask), 0u);
          },
          77},
-        {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
-         77},
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }, 77},
         {"a link to a value",
          [](const std::string& path) {
              WriteRaw(path + "-target", "9");
@@ -110,9 +109,8 @@ TEST(TaskValueFileTest, ReadsAValueThatAnotherProcessHoldsLockedAsMissing) {
     ASSERT_EQ(WriteTaskValueUInt32("Value", kUid, kTask, 3), 0u);
     const std::string path = TaskDir(env) + "/Value";
     Gate checked;
-    const pid_t holder = test_support::HoldRecordLockInChild(path, 0, 0, 0, [&] {
-        return checked.Await();
-    });
+    const pid_t holder =
+        test_support::HoldRecordLockInChild(path, 0, 0, 0, [&] { return checked.Await(); });
     ASSERT_GT(holder, 0);
     EXPECT_EQ(Read32("Value", 77), 77u);
     checked.Open();

@@ -70,22 +70,21 @@ TEST(WaitMessageTest, FormatsOneBlockOf1024Bytes) {
     std::memset(block, 'x', sizeof block);
     FormatWaitMessage({{2, 5, 0, 0, 1, 0}}, block);
     EXPECT_EQ(std::string(block, sizeof block), Block("2 5 0 0 1 0\n"));
-    FormatWaitMessage({{4294967295u, 4294967295u, 4294967295u, 4294967295u, 4294967295u,
-                        4294967295u}},
-                      block);
+    FormatWaitMessage(
+        {{4294967295u, 4294967295u, 4294967295u, 4294967295u, 4294967295u, 4294967295u}}, block);
     EXPECT_EQ(std::string(block, sizeof block),
               Block("4294967295 4294967295 4294967295 4294967295 4294967295 4294967295\n"));
 }
 
 TEST(WaitMessageTest, DeliversTheBlockToAWaiterThatReads) {
     SchedulerEnv env;
-    const std::string path = env.DataDir() + "/waitdata/waitcmn/1_0_" +
-                             std::to_string(::getpid()) + ".wait";
+    const std::string path =
+        env.DataDir() + "/waitdata/waitcmn/1_0_" + std::to_string(::getpid()) + ".wait";
     scheduler_test::Waiter waiter(path);
     EXPECT_TRUE(SendWaitMessage(path, kMessage));
     EXPECT_TRUE(SendWaitMessage(path, {{2, 6, 1000, 0, 2, 0}}));
-    EXPECT_EQ(waiter.Received(), (std::vector<std::string>{Block("2 5 1000 0 1 0\n"),
-                                                           Block("2 6 1000 0 2 0\n")}));
+    EXPECT_EQ(waiter.Received(),
+              (std::vector<std::string>{Block("2 5 1000 0 1 0\n"), Block("2 6 1000 0 2 0\n")}));
     EXPECT_TRUE(Exists(path + ".lock"));
 }
 
@@ -146,8 +145,8 @@ TEST(WaitMessageTest, KeepsTheFifoOfALiveWaiterOfAnotherUser) {
 
 TEST(WaitMessageTest, RefusesAtOnceWhatAFullPipeCannotTakeWhole) {
     SchedulerEnv env;
-    const std::string path = env.DataDir() + "/waitdata/waitcmn/1_0_" +
-                             std::to_string(::getpid()) + ".wait";
+    const std::string path =
+        env.DataDir() + "/waitdata/waitcmn/1_0_" + std::to_string(::getpid()) + ".wait";
     scheduler_test::Waiter waiter(path);  // holds the FIFO open and does not read yet
     int sent = 0;
     while (SendWaitMessage(path, kMessage)) ASSERT_LT(++sent, 10000);
