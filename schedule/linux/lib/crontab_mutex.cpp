@@ -16,35 +16,23 @@ crontab_mutex::crontab_mutex(int32_t number) : number_(number) {}
 
 crontab_mutex::~crontab_mutex() { Unlock(); }
 
-int crontab_mutex::Lock() {
-    SchedulerLog(kSchedulerTrace, kSchedulerLogMask, 0, "%s:%s:Start.no=%d", kPart, "Lock",
-                 number_);
-    std::string path;
-    GetMutexName(number_, path);
-    lock_ = std::make_unique<flockhelper>(path);
-    const int error = lock_->LockExclusive(true);
-    if (error == 0)
-        SchedulerLog(kSchedulerChange, kSchedulerLogMask, 0, "%s:%s:Mutex %d Lock OK.", kPart,
-                     "Lock", number_);
-    else
-        SchedulerLog(kSchedulerChange, kSchedulerLogMask, 0, "%s:%s:Mutex %d Lock failed(%d).",
-                     kPart, "Lock", number_, error);
-    return error;
-}
+int crontab_mutex::Lock() { return Take("Lock", true); }
 
-int crontab_mutex::TryLock() {
-    SchedulerLog(kSchedulerTrace, kSchedulerLogMask, 0, "%s:%s:Start.no=%d", kPart, "TryLock",
+int crontab_mutex::TryLock() { return Take("TryLock", false); }
+
+int crontab_mutex::Take(const char* operation, bool wait) {
+    SchedulerLog(kSchedulerTrace, kSchedulerLogMask, 0, "%s:%s:Start.no=%d", kPart, operation,
                  number_);
     std::string path;
     GetMutexName(number_, path);
-    if (lock_ == nullptr) lock_ = std::make_unique<flockhelper>(path);
-    const int error = lock_->TryLockExclusive();
+    if (wait || lock_ == nullptr) lock_ = std::make_unique<flockhelper>(path);
+    const int error = wait ? lock_->LockExclusive(true) : lock_->TryLockExclusive();
     if (error == 0)
-        SchedulerLog(kSchedulerChange, kSchedulerLogMask, 0, "%s:%s:Mutex %d TryLock OK.", kPart,
-                     "TryLock", number_);
+        SchedulerLog(kSchedulerChange, kSchedulerLogMask, 0, "%s:%s:Mutex %d %s OK.", kPart,
+                     operation, number_, operation);
     else
-        SchedulerLog(kSchedulerChange, kSchedulerLogMask, 0, "%s:%s:Mutex %d TryLock failed(%d).",
-                     kPart, "TryLock", number_, error);
+        SchedulerLog(kSchedulerChange, kSchedulerLogMask, 0, "%s:%s:Mutex %d %s failed(%d).", kPart,
+                     operation, number_, operation, error);
     return error;
 }
 

@@ -25,6 +25,10 @@ public:
     virtual int32_t GetNo();
 
 private:
+    // Takes the mutex through a new lock object (waiting), or through the one there is (not
+    // waiting); `operation` names the call in the log.
+    int Take(const char* operation, bool wait);
+
     int32_t number_;
     std::unique_ptr<flockhelper> lock_;
 };

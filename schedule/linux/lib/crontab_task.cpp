@@ -25,7 +25,7 @@
 #include "schedule/linux/lib/wait_message.h"
 
 #define TASK_LOG(level, function, format, ...) \
-    SchedulerLog(level, kSchedulerLogMask, id_, "%s:%s:" format, kPart, function, ##__VA_ARGS__)
+    SCHEDULER_PART_LOG(level, id_, kPart, function, format, ##__VA_ARGS__)
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "schedule/linux/lib/wrapper_command.h"
 
 #define USER_LOG(level, task_id, function, format, ...) \
-    SchedulerLog(level, kSchedulerLogMask, task_id, "%s:%s:" format, kPart, function, ##__VA_ARGS__)
+    SCHEDULER_PART_LOG(level, task_id, kPart, function, format, ##__VA_ARGS__)
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <sys/select.h>
 
 #include <cerrno>
+#include <functional>
 
 #include "schedule/linux/lib/scheduler_log.h"
 #include "schedule/linux/lib/scheduler_settings.h"
@@ -13,12 +14,12 @@ namespace {
 
 constexpr char kPart[] = "Client";
 
-bool WaitOnClientFifoUsingSelect(int fd) {
+// Repeats `wait` (select or poll of the one descriptor, without a time-out) until it reports the
+// descriptor: an interrupted wait goes on, one short of memory goes on after a second.
+bool WaitUntilReadable(const char* function, int fd, const std::function<int()>& wait) {
     for (;;) {
-        fd_set read_set;
-        FD_ZERO(&read_set);
-        FD_SET(fd, &read_set);
-        const int result = select(fd + 1, &read_set, nullptr, nullptr, nullptr);
+        errno = 0;
+        const int result = wait();
         if (result > 0) break;
         if (result == 0 || errno == EINTR) continue;
         if (errno == ENOMEM) {
@@ -26,35 +27,29 @@ bool WaitOnClientFifoUsingSelect(int fd) {
             continue;
         }
         SchedulerLog(kSchedulerTrace, kSchedulerLogMask, 0, "%s:%s:Fail, fd=%d, %d.", kPart,
-                     "WaitOnClientFifoUsingSelect", fd, errno);
+                     function, fd, errno);
         return false;
     }
-    SchedulerLog(kSchedulerTrace, kSchedulerLogMask, 0, "%s:%s:OK, fd=%d.", kPart,
-                 "WaitOnClientFifoUsingSelect", fd);
+    SchedulerLog(kSchedulerTrace, kSchedulerLogMask, 0, "%s:%s:OK, fd=%d.", kPart, function, fd);
     return true;
+}
+
+bool WaitOnClientFifoUsingSelect(int fd) {
+    return WaitUntilReadable("WaitOnClientFifoUsingSelect", fd, [fd] {
+        fd_set read_set;
+        FD_ZERO(&read_set);
+        FD_SET(fd, &read_set);
+        return select(fd + 1, &read_set, nullptr, nullptr, nullptr);
+    });
 }
 
 bool WaitOnClientFifoUsingPoll(int fd) {
     SchedulerLog(kSchedulerTrace, kSchedulerLogMask, 0, "%s:%s:Start, fd=%d.", kPart,
                  "WaitOnClientFifoUsingPoll", fd);
-    for (;;) {
+    return WaitUntilReadable("WaitOnClientFifoUsingPoll", fd, [fd] {
         pollfd entry{fd, POLLIN | POLLPRI, 0};
-        errno = 0;
-        const int result = poll(&entry, 1, -1);
-        if (result == 1) break;
-        if (result == 0) continue;
-        if (result < 0 && errno == EINTR) continue;
-        if (result < 0 && errno == ENOMEM) {
-            SchedulerSleep(1);
-            continue;
-        }
-        SchedulerLog(kSchedulerTrace, kSchedulerLogMask, 0, "%s:%s:Fail, fd=%d, %d.", kPart,
-                     "WaitOnClientFifoUsingPoll", fd, errno);
-        return false;
-    }
-    SchedulerLog(kSchedulerTrace, kSchedulerLogMask, 0, "%s:%s:OK, fd=%d.", kPart,
-                 "WaitOnClientFifoUsingPoll", fd);
-    return true;
+        return poll(&entry, 1, -1);
+    });
 }
 
 }  // namespace

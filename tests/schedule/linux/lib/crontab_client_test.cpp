@@ -19,19 +19,11 @@
 
 namespace {
 
+using scheduler_test::Exists;
 using scheduler_test::ForkedProcess;
 using scheduler_test::Gate;
+using scheduler_test::IsFifo;
 using scheduler_test::SchedulerEnv;
-
-bool Exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-bool IsFifo(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
-}
 
 std::string ServerDir(const SchedulerEnv& env, int number) {
     return env.DataDir() + "/waitdata/servers/" + std::to_string(number);

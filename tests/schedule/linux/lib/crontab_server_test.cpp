@@ -17,14 +17,10 @@
 namespace {
 
 using scheduler_test::EndedProcessId;
+using scheduler_test::Exists;
 using scheduler_test::ForkedProcess;
 using scheduler_test::Gate;
 using scheduler_test::SchedulerEnv;
-
-bool Exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 TEST(CrontabServerTest, RunsForItsClientsFromStartToStop) {
     SchedulerEnv env;

@@ -26,6 +26,7 @@
 namespace {
 
 using scheduler_test::EndedProcessId;
+using scheduler_test::Exists;
 using scheduler_test::ForkedProcess;
 using scheduler_test::Gate;
 using scheduler_test::SchedulerEnv;
@@ -33,11 +34,6 @@ using scheduler_test::StoredTask;
 using scheduler_test::TaskRecord;
 
 constexpr int32_t kUid = 1000;
-
-bool Exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 class CrontabTaskTest : public testing::Test {
 protected:

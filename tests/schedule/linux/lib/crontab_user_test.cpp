@@ -22,6 +22,7 @@
 
 namespace {
 
+using scheduler_test::Exists;
 using Lines = std::vector<std::string>;
 using scheduler_test::ForkedProcess;
 using scheduler_test::SchedulerEnv;
@@ -29,11 +30,6 @@ using scheduler_test::TaskRecord;
 
 constexpr int32_t kUid = 1000;
 constexpr char kWrapper[] = "/usr/lib/Veltran/Schedule/schedwrapper";
-
-bool Exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
 
 TEST(CrontabUserTest, FindsTheTaskIdsAndTheSmallestFreeOne) {
     SchedulerEnv env;

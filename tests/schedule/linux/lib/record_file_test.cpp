@@ -27,6 +27,7 @@
 #include "enterprise/common/strings/utf8.h"
 #include "schedule/linux/lib/record_tree.h"
 #include "schedule/linux/lib/scheduler_detail.h"
+#include "tests/schedule/linux/lib/scheduler_env.h"
 #include "tests/schedule/linux/lib/task_files.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
@@ -35,6 +36,7 @@
 namespace {
 
 using scheduler_test::DataFile;
+using scheduler_test::Exists;
 using scheduler_test::KnownTaskFile;
 using test_support::ReadFileOrDie;
 
@@ -45,11 +47,6 @@ uint32_t Save(const void* record, const FieldDescriptor* table, const std::strin
 }
 uint32_t Load(void* record, const FieldDescriptor* table, const std::string& path) {
     return LoadRecordFromFile(record, table, Wide(path).c_str());
-}
-
-bool Exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 ino_t Inode(const std::string& path) {

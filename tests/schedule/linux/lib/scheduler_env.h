@@ -44,6 +44,10 @@ private:
     test_support::TempDir temp_;
 };
 
+// Whether an entry of that name exists (a link itself counts), and whether it is a FIFO.
+bool Exists(const std::string& path);
+bool IsFifo(const std::string& path);
+
 // 2024-03-05 06:07:08.123 UTC.
 constexpr time_t kFixedSecond = 1709618828;
 timeval FixedTime(time_t second = kFixedSecond, suseconds_t micro = 123456);

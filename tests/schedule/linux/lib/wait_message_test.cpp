@@ -19,6 +19,7 @@
 namespace {
 
 using scheduler_test::EndedProcessId;
+using scheduler_test::Exists;
 using scheduler_test::ForkedProcess;
 using scheduler_test::Gate;
 using scheduler_test::SchedulerEnv;
@@ -29,11 +30,6 @@ std::string Block(const std::string& text) {
     std::string block(kWaitMessageSize, '\0');
     block.replace(0, text.size(), text);
     return block;
-}
-
-bool Exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 TEST(WaitMessageTest, ParsesTheNamesOfWaiters) {
