@@ -75,28 +75,28 @@ TEST_F(CrontabTaskTest, CreatesTheTaskFileWithItsSecondsClearedAndItsInternalDat
     ASSERT_EQ(task.CreateTask(), 0u);
 
     const task_file_record stored = Stored(12);
-    EXPECT_EQ(stored.Id, 12u);
-    EXPECT_EQ(stored.Task.Time.Second, 0);
-    EXPECT_EQ(stored.Task.Time.Minute, 5);
-    EXPECT_EQ(stored.Task.EndTime.Second, 0);
-    EXPECT_EQ(stored.Task.RecurringTimeIntervalStart.Second, 0);
+    EXPECT_EQ(+stored.Id, 12u);
+    EXPECT_EQ(+stored.Task.Time.Second, 0);
+    EXPECT_EQ(+stored.Task.Time.Minute, 5);
+    EXPECT_EQ(+stored.Task.EndTime.Second, 0);
+    EXPECT_EQ(+stored.Task.RecurringTimeIntervalStart.Second, 0);
     // 2024-03-05 06:07:08 UTC as local time.
     const time_t fixed = scheduler_test::kFixedSecond;
     tm local{};
     localtime_r(&fixed, &local);
-    EXPECT_EQ(stored.Task.ReadOnly.LastChanged.Time.Second, local.tm_sec);
-    EXPECT_EQ(stored.Task.ReadOnly.LastChanged.Date.Year, 2024);
-    EXPECT_EQ(stored.Task.ReadOnly.LastTried.Date.Year, 0);
+    EXPECT_EQ(+stored.Task.ReadOnly.LastChanged.Time.Second, local.tm_sec);
+    EXPECT_EQ(+stored.Task.ReadOnly.LastChanged.Date.Year, 2024);
+    EXPECT_EQ(+stored.Task.ReadOnly.LastTried.Date.Year, 0);
     const task_internal_data data = scheduler_test::StoredInternalData(env_, kUid, 12);
-    EXPECT_EQ(data.WrapperPid, 0u);
-    EXPECT_EQ(data.TaskPid, 0u);
+    EXPECT_EQ(+data.WrapperPid, 0u);
+    EXPECT_EQ(+data.TaskPid, 0u);
     EXPECT_NE(env_.LogText().find("Task:Save:OK.Flags=0x11(TIME ENABLED)"), std::string::npos)
         << env_.LogText();
 
     // An existing internal data file stays as it is.
     StoreIdata(12, 5, 6);
     ASSERT_EQ(task.CreateTask(), 0u);
-    EXPECT_EQ(scheduler_test::StoredInternalData(env_, kUid, 12).WrapperPid, 5u);
+    EXPECT_EQ(+scheduler_test::StoredInternalData(env_, kUid, 12).WrapperPid, 5u);
 
     // Without a record or a file.
     EXPECT_EQ(crontab_task(12, &user_, nullptr, nullptr).Save(0), 0x5A5A5A5Bu);
@@ -128,12 +128,12 @@ TEST_F(CrontabTaskTest, LoadMakesIdleATaskWhoseWrapperHasEnded) {
         StoreIdata(3, c.wrapper_pid, 77);
         task_file_record loaded = TaskRecord(3, 0);
         ASSERT_EQ(crontab_task(3, &user_, &loaded, nullptr).Load(), 0u);
-        EXPECT_EQ(loaded.Task.ReadOnly.State, c.expected_state);
-        EXPECT_EQ(Stored(3).Task.ReadOnly.State, c.expected_state);
+        EXPECT_EQ(+loaded.Task.ReadOnly.State, c.expected_state);
+        EXPECT_EQ(+Stored(3).Task.ReadOnly.State, c.expected_state);
         const task_internal_data data = scheduler_test::StoredInternalData(env_, kUid, 3);
         const bool repaired = c.expected_state != c.state;
-        EXPECT_EQ(data.WrapperPid, repaired ? 0u : c.wrapper_pid);
-        EXPECT_EQ(data.TaskPid, repaired ? 0u : 77u);
+        EXPECT_EQ(+data.WrapperPid, repaired ? 0u : c.wrapper_pid);
+        EXPECT_EQ(+data.TaskPid, repaired ? 0u : 77u);
     }
 }
 
@@ -158,7 +158,7 @@ TEST_F(CrontabTaskTest, GetTaskInfoRemovesTheSessionsOfEndedCreatorsOnly) {
     }
     task_file_record info = TaskRecord(4, 0);
     EXPECT_EQ(user_.GetTaskInfo(info), 0u);
-    EXPECT_EQ(info.Task.Flags, kTaskEnabled);
+    EXPECT_EQ(+info.Task.Flags, kTaskEnabled);
     for (const std::string& name : gone) EXPECT_FALSE(Exists(Dir(4) + "/" + name)) << name;
     for (const std::string& name : kept) EXPECT_TRUE(Exists(Dir(4) + "/" + name)) << name;
 
@@ -186,11 +186,11 @@ TEST_F(CrontabTaskTest, DeletesAnIdleTaskWithItsFolderAndOnlyMarksARunningOne) {
     EXPECT_FALSE(busy.IsDeleted());
     EXPECT_TRUE(Exists(File(7)));
     EXPECT_TRUE(Exists(Idata(7)));
-    EXPECT_EQ(Stored(7).Task.ReadOnly.Flags, kRunDeletePending);
+    EXPECT_EQ(+Stored(7).Task.ReadOnly.Flags, kRunDeletePending);
 
     // The end of the run deletes it.
     busy.CheckAutoDelete();
-    EXPECT_EQ(Stored(7).Task.ReadOnly.State, kTaskRunning) << "still running: marked again";
+    EXPECT_EQ(+Stored(7).Task.ReadOnly.State, kTaskRunning) << "still running: marked again";
     StoreIdata(7, static_cast<uint32_t>(EndedProcessId()), 0);
     busy.CheckAutoDelete();
     EXPECT_FALSE(Exists(Dir(7)));
@@ -220,7 +220,7 @@ TEST_F(CrontabTaskTest, DeletesNothingWhenTheMarkOfARunningTaskCannotBeSaved) {
     EXPECT_EQ(reader.Wait(), 0);
     EXPECT_FALSE(task.IsDeleted());
     EXPECT_TRUE(Exists(File(8)));
-    EXPECT_EQ(Stored(8).Task.ReadOnly.Flags, 0u);
+    EXPECT_EQ(+Stored(8).Task.ReadOnly.Flags, 0u);
 }
 
 // A stand-in for the wrapper: it starts a command and waits for it, as the wrapper waits for a
@@ -342,12 +342,12 @@ TEST_F(CrontabTaskTest, PostponesOnlyARunningTask) {
     record.Task.ReadOnly.State = kTaskRunning;
     Store(record);
     EXPECT_EQ(user_.PostponeTask(record), 0u);
-    EXPECT_EQ(record.Task.ReadOnly.State, kTaskPostponed);
-    EXPECT_EQ(Stored(11).Task.ReadOnly.State, kTaskPostponed);
+    EXPECT_EQ(+record.Task.ReadOnly.State, kTaskPostponed);
+    EXPECT_EQ(+Stored(11).Task.ReadOnly.State, kTaskPostponed);
     EXPECT_EQ(user_.PostponeTask(record), 15006u);
     record.Task.ReadOnly.State = kTaskIdle;
     EXPECT_EQ(user_.PostponeTask(record), 15006u);
-    EXPECT_EQ(Stored(11).Task.ReadOnly.State, kTaskPostponed);
+    EXPECT_EQ(+Stored(11).Task.ReadOnly.State, kTaskPostponed);
 }
 
 TEST_F(CrontabTaskTest, CancelsTheRetriesOfATaskThatExistsOnly) {
@@ -356,8 +356,8 @@ TEST_F(CrontabTaskTest, CancelsTheRetriesOfATaskThatExistsOnly) {
     Store(record);
     ASSERT_EQ(WriteTaskValueUInt32("TaskFailedRetriesMax", kUid, 12, 3), 0u);
     EXPECT_EQ(user_.CancelTaskRetries(12), 0u);
-    EXPECT_EQ(Stored(12).Task.ReadOnly.TaskFailedRetriesLeft, 0u);
-    EXPECT_EQ(Stored(12).Task.Flags, kTaskEnabled);
+    EXPECT_EQ(+Stored(12).Task.ReadOnly.TaskFailedRetriesLeft, 0u);
+    EXPECT_EQ(+Stored(12).Task.Flags, kTaskEnabled);
     uint32_t left = 0;
     ASSERT_EQ(ReadTaskValueUInt32("TaskFailedRetriesLeft", kUid, 12, left, 99), 0u);
     EXPECT_EQ(left, 3u);

@@ -74,10 +74,10 @@ TEST(CrontabUserTest, WalksTheTasksInIdOrderPassingOverOnesThatCannotBeLoaded) {
 
     task_file_record record = TaskRecord(0, 0);
     ASSERT_EQ(user.ReadNextTask(record), 0u);
-    EXPECT_EQ(record.Id, 9u);
-    EXPECT_EQ(record.Task.Flags, kTaskEnabled | kTaskStartup);
+    EXPECT_EQ(+record.Id, 9u);
+    EXPECT_EQ(+record.Task.Flags, kTaskEnabled | kTaskStartup);
     ASSERT_EQ(user.ReadNextTask(record), 0u);
-    EXPECT_EQ(record.Id, 20u);
+    EXPECT_EQ(+record.Id, 20u);
     EXPECT_EQ(user.ReadNextTask(record), 15000u);
 }
 
@@ -96,8 +96,8 @@ TEST(CrontabUserTest, FindsTheEnabledTaskThatRunsAProcess) {
 
     task_file_record query = TaskRecord(4242, 0);
     EXPECT_EQ(user.FindTaskByProcessId(query), 0u);
-    EXPECT_EQ(query.Id, 4u);
-    EXPECT_EQ(query.Task.InternalUser, 77u);
+    EXPECT_EQ(+query.Id, 4u);
+    EXPECT_EQ(+query.Task.InternalUser, 77u);
     task_file_record none = TaskRecord(99, 0);
     EXPECT_EQ(user.FindTaskByProcessId(none), 15000u);
 }
@@ -173,16 +173,16 @@ TEST_F(CrontabUserRootTest, KeepsTheCrontabInStepWithTheTasks) {
 
         task_file_record untimed = TaskRecord(0, kTaskEnabled);
         ASSERT_EQ(user.CreateTask(untimed), 0u);
-        EXPECT_EQ(untimed.Id, 1u);
+        EXPECT_EQ(+untimed.Id, 1u);
         EXPECT_TRUE(commands.empty()) << commands.front();
 
         task_file_record timed = TaskRecord(0, kTaskEnabled | kTaskTime);
         timed.Task.Type = kTriggerDaily;
         timed.Task.Time = scheduler_test::TimeOfDay(8, 30);
         ASSERT_EQ(user.CreateTask(timed), 0u);
-        EXPECT_EQ(timed.Id, 2u);
+        EXPECT_EQ(+timed.Id, 2u);
         EXPECT_EQ(Section(), Lines{Line("30 8 * * *", 2)});
-        EXPECT_EQ(scheduler_test::StoredTask(env_, 0, 2).Task.Time.Minute, 30);
+        EXPECT_EQ(+scheduler_test::StoredTask(env_, 0, 2).Task.Time.Minute, 30);
 
         timed.Task.Time = scheduler_test::TimeOfDay(9, 15);
         ASSERT_EQ(user.CreateTask(timed), 0u);
@@ -195,7 +195,7 @@ TEST_F(CrontabUserRootTest, KeepsTheCrontabInStepWithTheTasks) {
         timed.Task.Flags = kTaskEnabled;  // an update without TIME
         ASSERT_EQ(user.CreateTask(timed), 0u);
         EXPECT_EQ(Section(), Lines{Line("0 23 * * *", 1)});
-        EXPECT_EQ(scheduler_test::StoredTask(env_, 0, 2).Task.Flags, kTaskEnabled);
+        EXPECT_EQ(+scheduler_test::StoredTask(env_, 0, 2).Task.Flags, kTaskEnabled);
 
         task_file_record first = TaskRecord(1, 0);
         ASSERT_EQ(user.GetTaskInfo(first), 0u);
@@ -209,7 +209,7 @@ TEST_F(CrontabUserRootTest, KeepsTheCrontabInStepWithTheTasks) {
         // A TIME task without a start still is a task; it gets no line.
         task_file_record never = TaskRecord(0, kTaskTime);
         EXPECT_EQ(user.CreateTask(never), 0u);
-        EXPECT_EQ(never.Id, 1u);
+        EXPECT_EQ(+never.Id, 1u);
         EXPECT_EQ(Section(), Lines{});
     });
 }
