@@ -34,8 +34,8 @@ std::string WithoutFinalSlash(std::string path) {
     return path;
 }
 
-std::string SubdirPathText(SchedulerDir dir, uint32_t uid, uint32_t task_id) {
-    std::unique_ptr<rio_dir> folder = OpenSchedulerSubdir(dir, uid, task_id);
+std::string SubdirPathText(SchedulerDir dir) {
+    std::unique_ptr<rio_dir> folder = OpenSchedulerSubdir(dir);
     return folder == nullptr ? std::string() : WithoutFinalSlash(SchedulerDirPath(*folder));
 }
 
@@ -111,11 +111,13 @@ std::string SchedulerFixedDirPath(SchedulerDir dir) {
     std::map<SchedulerDir, std::string>& paths = FixedPaths();
     auto known = paths.find(dir);
     if (known != paths.end()) return known->second;
-    std::string path = SubdirPathText(dir, 0, 0);
+    std::string path = SubdirPathText(dir);
     if (!path.empty()) paths.emplace(dir, path);
     return path;
 }
 
 std::string SchedulerTaskDirPath(uint32_t uid, uint32_t task_id) {
-    return SubdirPathText(SchedulerDir::kTask, uid, task_id);
+    const std::string tasks = SchedulerFixedDirPath(SchedulerDir::kTasks);
+    if (tasks.empty()) return tasks;
+    return tasks + "/user" + UnsignedText(uid) + "/" + UnsignedText(task_id);
 }

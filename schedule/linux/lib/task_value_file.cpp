@@ -22,11 +22,14 @@ constexpr mode_t kValueFileMode = 0644;
 
 // The task's folder, made when missing, opened for the *at calls: -1 when it cannot be.
 int OpenTaskDir(uint32_t uid, uint32_t task_id) {
+    const std::string path = SchedulerTaskDirPath(uid, task_id);
+    if (path.empty()) return -1;
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    const int fd = open(path.c_str(), kFlags);
+    if (fd >= 0 || errno != ENOENT) return fd;
     std::unique_ptr<rio_dir> dir = OpenSchedulerSubdir(SchedulerDir::kTask, uid, task_id);
-    if (dir == nullptr) return -1;
-    static_cast<void>(CreateDirTree(*dir));
-    const std::string path = SchedulerDirPath(*dir);
-    return path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir != nullptr) static_cast<void>(CreateDirTree(*dir));
+    return open(path.c_str(), kFlags);
 }
 
 // A new file beside the value for its next text, named so that nothing takes it for a value or

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
 
+#include "schedule/linux/lib/scheduler_detail.h"
 #include "tests/schedule/linux/lib/forked_process.h"
 #include "tests/schedule/linux/lib/scheduler_env.h"
 #include "tests/support/lock_probe.h"
@@ -171,8 +173,29 @@ TEST(TaskValueFileTest, AnswersTwoOnAFullFileSystemAndKeepsTheOldValue) {
     });
 }
 
+// A data folder on a memory file system, where there is one: ten thousand renames on a busy
+// disk take many seconds.
+class MemoryDataRoot {
+public:
+    MemoryDataRoot() {
+        char pattern[] = "/dev/shm/veltran-values-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) return;
+        path_ = pattern;
+        SchedulerDetail::SetDataRootForTesting(path_);
+    }
+    ~MemoryDataRoot() {
+        if (!path_.empty()) std::filesystem::remove_all(path_);
+    }
+    MemoryDataRoot(const MemoryDataRoot&) = delete;
+    MemoryDataRoot& operator=(const MemoryDataRoot&) = delete;
+
+private:
+    std::string path_;
+};
+
 TEST(TaskValueFileTest, AReaderPollingWhileAnotherProcessRewritesNeverReadsTheDefault) {
     SchedulerEnv env;
+    MemoryDataRoot memory;
     constexpr uint32_t kWrites = 10000;
     constexpr uint32_t kDefault = 0xFFFFFFFF;
     ASSERT_EQ(WriteTaskValueUInt32("RunCounter", kUid, kTask, 0), 0u);
