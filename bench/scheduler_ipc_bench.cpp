@@ -2,7 +2,9 @@
 // socketpair, in the same run:
 // - 10,000 wait messages sent with SendWaitMessage (each opens the waiter's FIFO and its lock
 //   file) to a waiter process that reads them, against the same 1,024-byte blocks written into
-//   a socketpair that the same kind of process reads; goal: a ratio of at most 3;
+//   a socketpair that the same kind of process reads; goal: a ratio of at most 3. A row below
+//   it shows the same system calls made by hand (no goal): what any sender that opens the FIFO
+//   and its lock file for each message pays;
 // - 10,000 turns of taking and releasing scheduler mutexes by two processes in turn, against
 //   10,000 turns of passing a token over a socketpair; goal: at most 2. The turns are handed
 //   over by the mutexes alone: three of them, each process holding two while it has its turn
@@ -11,11 +13,14 @@
 // Each round starts the other process first and times from the first message or turn to the
 // end of the last one; what the other side received is checked outside the timing.
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,7 +116,37 @@ int ReadBlocks(int fd, uint32_t count) {
 
 // One round of wait messages: milliseconds from the first message until the waiter has read
 // the last.
-double WaitMessagesRound(const std::string& fifo) {
+using Sender = bool (*)(const std::string& fifo, const WaitMessage& message);
+
+// The system calls that a message takes at the least when it opens the FIFO and its lock file,
+// made by hand: the floor of SendWaitMessage.
+bool SendByHand(const std::string& fifo, const WaitMessage& message) {
+    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    open_how how = {};
+    how.flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const std::string lock_path = fifo + ".lock";
+    const int lock =
+        static_cast<int>(syscall(SYS_openat2, AT_FDCWD, lock_path.c_str(), &how, sizeof how));
+    bool sent = fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) && lock >= 0 && fstat(lock, &st) == 0 &&
+                flock(lock, LOCK_EX) == 0;
+    if (sent) {
+        char block[kWaitMessageSize];
+        FormatWaitMessage(message, block);
+        sent = write(fd, block, sizeof block) == static_cast<ssize_t>(sizeof block);
+    }
+    if (lock >= 0) close(lock);
+    close(fd);
+    return sent;
+}
+
+bool SendThroughScheduler(const std::string& fifo, const WaitMessage& message) {
+    return SendWaitMessage(fifo, message);
+}
+
+double WaitMessagesRound(const std::string& fifo, Sender send) {
     unlink(fifo.c_str());
     bench::Require(mkfifo(fifo.c_str(), 0620) == 0, "mkfifo");
     Peer waiter([&](int ready) {
@@ -124,7 +159,7 @@ double WaitMessagesRound(const std::string& fifo) {
     const double start = NowMs();
     for (uint32_t i = 0; i < kMessages; ++i) {
         // A full pipe: the next try, as long as the waiter is there.
-        while (!SendWaitMessage(fifo, Message(i))) {
+        while (!send(fifo, Message(i))) {
             bench::Require(waiter.Running(), "the waiter has ended early");
             sched_yield();
         }
@@ -268,13 +303,16 @@ int main() {
     bench::Require(std::system(("mkdir -p " + waitcmn).c_str()) == 0, "mkdir");
     const std::string fifo = waitcmn + "/1_5_" + std::to_string(getpid()) + ".wait";
 
-    std::vector<double> ours, peer;
+    std::vector<double> ours, peer, floor;
     for (int round = 0; round < bench::kRounds; ++round) {
         peer.push_back(SocketBlocksRound());
-        ours.push_back(WaitMessagesRound(fifo));
+        ours.push_back(WaitMessagesRound(fifo, SendThroughScheduler));
+        floor.push_back(WaitMessagesRound(fifo, SendByHand));
     }
     bench::PrintRow("10,000 wait messages of 1,024 bytes", "SendWaitMessage", "socketpair",
                     bench::Compare(ours, peer), 3);
+    bench::PrintRow("  the same system calls by hand", "by hand", "socketpair",
+                    bench::Compare(floor, peer), 0);
 
     TurnLog* log = MapTurnLog();
     ours.clear();
