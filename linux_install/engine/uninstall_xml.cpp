@@ -110,19 +110,15 @@ void WriteUninstallXml(const std::u16string& directory, const Common::XmlTag& ro
     if (text->error.Failed()) ThrowRecordError("Cannot write output file: %s", path);
 
     const ScopedDescriptor dir(open(dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const ScopedDescriptor file(
-        dir.get() == -1 ? -1
-                        : openat(dir.get(), kTemporaryName,
-                                 O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (file.get() == -1) ThrowRecordError("Cannot create output file: %s", path);
     // A record that reached the disk only in part must never replace the old one.
-    if (fchmod(file.get(), 0644) != 0 || !WriteAll(file.get(), text->GetData(), text->Size()) ||
-        fsync(file.get()) != 0 ||
-        renameat(dir.get(), kTemporaryName, dir.get(), "uninstall.xml") != 0) {
-        unlinkat(dir.get(), kTemporaryName, 0);
+    const ReplaceResult written =
+        dir.get() == -1 ? ReplaceResult::kCreateFailed
+                        : ReplaceFileAt(dir.get(), kTemporaryName, "uninstall.xml",
+                                        text->GetData(), text->Size(), 0644);
+    if (written == ReplaceResult::kCreateFailed)
+        ThrowRecordError("Cannot create output file: %s", path);
+    if (written == ReplaceResult::kWriteFailed)
         ThrowRecordError("Cannot write output file: %s", path);
-    }
-    fsync(dir.get());
 }
 
 void UpdateUninstallXml(InstallTransaction& transaction, const std::u16string& directory) {

@@ -6,7 +6,7 @@
 #include "enterprise/common/strings/placeholders.h"
 #include "enterprise/common/strings/utf8.h"
 #include "linux_install/driver/registration_services.h"
-#include "linux_install/driver/services/temp_resources.h"
+#include "enterprise/installer/resource_temp_dir/temp_resources.h"
 
 namespace {
 

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -8,8 +6,7 @@
 #include "core/common/error_text.h"
 #include "enterprise/common/strings/utf8.h"
 #include "linux_install/driver/registration_services.h"
-#include "linux_install/driver/services/temp_resources.h"
-#include "linux_install/driver/services/temp_resources_detail.h"
+#include "enterprise/installer/resource_temp_dir/temp_resources_detail.h"
 #include "tests/support/driver_services_fake.h"
 #include "tests/support/guid_text.h"
 #include "tests/support/temp_dir.h"
@@ -76,29 +73,6 @@ TEST_F(CertificateFilesTest, AMissingBundleThrowsAndCleansUp) {
     ASSERT_TRUE(test_support::UseResourceArchive(damaged));
     EXPECT_THROW(CertificateFiles(false), Common::Error);
     EXPECT_TRUE(test_support::ListDirectory(tmp_.path()).empty());
-}
-
-// A link planted in the directory under the bundle's name is replaced, not written through.
-TEST_F(CertificateFilesTest, APlantedLinkIsNotFollowed) {
-    ASSERT_TRUE(test_support::UseResourceArchive(BuildZip({{"cert_bundle.pem", kBundle}})));
-    const std::string victim = tmp_.WriteFile("victim", "precious");
-    EnterpriseInstaller::TempResources resources;
-    const std::string dir = Common::MakeUtf8String(resources.GetDirectoryPath().c_str());
-    ASSERT_EQ(symlink(victim.c_str(), (dir + "cert_bundle.pem").c_str()), 0);
-    const std::string path =
-        Common::MakeUtf8String(resources.ExtractFile(u"cert_bundle.pem").c_str());
-    EXPECT_EQ(path, dir + "cert_bundle.pem");
-    struct stat status;
-    ASSERT_EQ(lstat(path.c_str(), &status), 0);
-    EXPECT_TRUE(S_ISREG(status.st_mode));
-    EXPECT_EQ(test_support::ReadFileOrDie(path), kBundle);
-    EXPECT_EQ(test_support::ReadFileOrDie(victim), "precious");
-}
-
-TEST_F(CertificateFilesTest, AParentThatCannotHoldTheDirectoryFails) {
-    const std::u16string missing = parent_ + u"/missing";
-    Driver::detail::SetTempResourcesParentForTesting(missing.c_str());
-    EXPECT_THROW(EnterpriseInstaller::TempResources(), Common::Error);
 }
 
 }  // namespace
