@@ -38,9 +38,9 @@ void WriteUninstallScript(Installer& installer) {
     // A directory that cannot be made shows as the script that cannot be created.
     CreateDirPath(dir.c_str(), 0755);
     const ScopedDescriptor dir_fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir_fd.get() == -1 || ReplaceFileAt(dir_fd.get(), "uninstall.new", "uninstall",
-                                            script.data(), script.size(),
-                                            0755) != ReplaceResult::kReplaced) {
+    if (dir_fd.get() == -1 ||
+        ReplaceFileAt(dir_fd.get(), "uninstall.new", "uninstall", script.data(), script.size(),
+                      0755) != ReplaceResult::kReplaced) {
         FatalError error;
         error.Format("Create temp file %s error.", (dir + "/uninstall").c_str());
         throw error;

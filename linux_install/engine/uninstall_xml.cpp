@@ -111,10 +111,10 @@ void WriteUninstallXml(const std::u16string& directory, const Common::XmlTag& ro
 
     const ScopedDescriptor dir(open(dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     // A record that reached the disk only in part must never replace the old one.
-    const ReplaceResult written =
-        dir.get() == -1 ? ReplaceResult::kCreateFailed
-                        : ReplaceFileAt(dir.get(), kTemporaryName, "uninstall.xml",
-                                        text->GetData(), text->Size(), 0644);
+    const ReplaceResult written = dir.get() == -1
+                                      ? ReplaceResult::kCreateFailed
+                                      : ReplaceFileAt(dir.get(), kTemporaryName, "uninstall.xml",
+                                                      text->GetData(), text->Size(), 0644);
     if (written == ReplaceResult::kCreateFailed)
         ThrowRecordError("Cannot create output file: %s", path);
     if (written == ReplaceResult::kWriteFailed)

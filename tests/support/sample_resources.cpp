@@ -14,8 +14,7 @@ std::string SampleResourceArchive() { return ReadFileOrDie(VELTRAN_RESOURCE_ARCH
 std::string SampleResourceMember(const std::string& name) {
     const std::unique_ptr<si_dir> archive = OpenZipBytes(SampleResourceArchive());
     std::unique_ptr<si_file> member(
-        archive ? archive->OpenI(Common::U16StringFromUtf8(name.c_str()).c_str(), true)
-                : nullptr);
+        archive ? archive->OpenI(Common::U16StringFromUtf8(name.c_str()).c_str(), true) : nullptr);
     if (!member) throw std::runtime_error("the resource archive has no " + name);
     std::string bytes;
     char buffer[65536];

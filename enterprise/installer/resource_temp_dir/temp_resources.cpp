@@ -6,8 +6,8 @@
 #include "core/file/unix/file_name.h"
 #include "core/file/unix/posix_dir.h"
 #include "enterprise/common/strings/utf8.h"
-#include "linux_install/driver/services/fresh_file.h"
 #include "enterprise/installer/resource_temp_dir/temp_resources_detail.h"
+#include "linux_install/driver/services/fresh_file.h"
 
 namespace {
 

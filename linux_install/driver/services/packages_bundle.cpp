@@ -86,4 +86,3 @@ void CheckPackagesBundle(ri_file& file, const std::string& path) {
     CheckedBundles().insert(path);
     file.Rewind();
 }
-

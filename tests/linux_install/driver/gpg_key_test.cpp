@@ -17,7 +17,8 @@ namespace {
 
 using test_support::BuildZip;
 
-const char kKey[] = "-----BEGIN PGP PUBLIC KEY BLOCK-----\n\nmQGNBF\n-----END PGP PUBLIC KEY BLOCK-----\n";
+const char kKey[] =
+    "-----BEGIN PGP PUBLIC KEY BLOCK-----\n\nmQGNBF\n-----END PGP PUBLIC KEY BLOCK-----\n";
 
 class InstallGpgKeyTest : public testing::Test {
 protected:

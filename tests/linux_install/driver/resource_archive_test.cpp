@@ -37,9 +37,9 @@ std::string Text(const std::string& document, const char* name, bool named = fal
     const test_support::XmlTree root = test_support::ParseXml(document);
     if (!root) return "<no document>";
     for (const Common::XmlTag* child : root->Children) {
-        const bool match = named ? child->Name == "string" &&
-                                       child->GetAttributeString("name", "") == name
-                                 : child->Name == name;
+        const bool match =
+            named ? child->Name == "string" && child->GetAttributeString("name", "") == name
+                  : child->Name == name;
         if (match) return Common::MakeUtf8String(child->Text.front().c_str());
     }
     return "<missing>";
@@ -57,17 +57,18 @@ std::u16string CatalogText(const std::string& image, uint32_t number) {
 }
 
 TEST(ResourceArchiveTest, HoldsEveryMember) {
-    for (const char* name :
-         {"install.xml", "resource.xml", "locales", "mvsetup_AgentZel.msg", "de/mvsetup_AgentZel.msg",
-          "cert_bundle.pem", "gpg_public_key.txt", "rpmrc", "macros", "libgcc_s.so.1",
-          "libstdc++.so.6.0.24", "libssp.so.0", "libpopt.so", "libnewt.so", "libslang.so"})
+    for (const char* name : {"install.xml", "resource.xml", "locales", "mvsetup_AgentZel.msg",
+                             "de/mvsetup_AgentZel.msg", "cert_bundle.pem", "gpg_public_key.txt",
+                             "rpmrc", "macros", "libgcc_s.so.1", "libstdc++.so.6.0.24",
+                             "libssp.so.0", "libpopt.so", "libnewt.so", "libslang.so"})
         EXPECT_NO_THROW(SampleResourceMember(name)) << name;
     // Debian's libraries and the machine's run-time libraries, as they are.
-    for (const auto& [member, soname] : {std::pair<const char*, const char*>{"libpopt.so", "libpopt.so.0"},
-                                        {"libnewt.so", "libnewt.so.0.52"},
-                                        {"libslang.so", "libslang.so.2"},
-                                        {"libgcc_s.so.1", "libgcc_s.so.1"},
-                                        {"libstdc++.so.6.0.24", "libstdc++.so.6"}})
+    for (const auto& [member, soname] :
+         {std::pair<const char*, const char*>{"libpopt.so", "libpopt.so.0"},
+          {"libnewt.so", "libnewt.so.0.52"},
+          {"libslang.so", "libslang.so.2"},
+          {"libgcc_s.so.1", "libgcc_s.so.1"},
+          {"libstdc++.so.6.0.24", "libstdc++.so.6"}})
         EXPECT_TRUE(SampleResourceMember(member) == SystemLibrary(soname)) << member;
     EXPECT_EQ(SampleResourceMember("cert_bundle.pem"),
               test_support::ReadFileOrDie("/etc/ssl/certs/ca-certificates.crt"));

@@ -79,21 +79,45 @@ TEST(ExtractResourceTest, CopiesLandWhereTheirTargetSaysWithTheirModes) {
         std::string log;                    // how the log begins, or "" for an empty log
     };
     const Case cases[] = {
-        {"a loaded library goes at once", {"extract:libgcc_s.so.1,,load"},
-         "<H>/.mvsetup-*/libgcc_s.so.1 gone\n", {}, ""},
-        {"a library without loading stays", {"extract:libpopt.so"},
-         "<H>/.mvsetup-*/libpopt.so 644\n", {".mvsetup-*"}, ""},
-        {"until its loader takes it", {"install-so:libpopt.so", "bind-popt"},
-         "<H>/.mvsetup-*/libpopt.so\nbound popt\n", {}, ""},
-        {"the key at an absolute path", {"extract:gpg_public_key.txt,<T>/RPM-GPG-KEY"},
-         "<T>/RPM-GPG-KEY 644\n", {}, ""},
-        {"other names", {"extract:rpmrc,<T>/rpmrc", "extract:data.bin"},
-         "<T>/rpmrc 755\n<H>/.mvsetup-*/data.bin 755\n", {".mvsetup-*"}, ""},
-        {"a folder that is not there", {"extract:libpopt.so,<T>/missing/libpopt.so"}, "failed\n",
-         {}, "Cannot create <T>/missing/libpopt.so: No such file or directory"},
-        {"a copy that fails half way", {"extract:broken.so,,load"}, "failed\n", {},
+        {"a loaded library goes at once",
+         {"extract:libgcc_s.so.1,,load"},
+         "<H>/.mvsetup-*/libgcc_s.so.1 gone\n",
+         {},
+         ""},
+        {"a library without loading stays",
+         {"extract:libpopt.so"},
+         "<H>/.mvsetup-*/libpopt.so 644\n",
+         {".mvsetup-*"},
+         ""},
+        {"until its loader takes it",
+         {"install-so:libpopt.so", "bind-popt"},
+         "<H>/.mvsetup-*/libpopt.so\nbound popt\n",
+         {},
+         ""},
+        {"the key at an absolute path",
+         {"extract:gpg_public_key.txt,<T>/RPM-GPG-KEY"},
+         "<T>/RPM-GPG-KEY 644\n",
+         {},
+         ""},
+        {"other names",
+         {"extract:rpmrc,<T>/rpmrc", "extract:data.bin"},
+         "<T>/rpmrc 755\n<H>/.mvsetup-*/data.bin 755\n",
+         {".mvsetup-*"},
+         ""},
+        {"a folder that is not there",
+         {"extract:libpopt.so,<T>/missing/libpopt.so"},
+         "failed\n",
+         {},
+         "Cannot create <T>/missing/libpopt.so: No such file or directory"},
+        {"a copy that fails half way",
+         {"extract:broken.so,,load"},
+         "failed\n",
+         {},
          "Cannot copy broken.so to <H>/.mvsetup-*/broken.so: "},
-        {"a half copy is never left", {"extract:broken.so,<T>/broken.so"}, "failed\n", {},
+        {"a half copy is never left",
+         {"extract:broken.so,<T>/broken.so"},
+         "failed\n",
+         {},
          "Cannot copy broken.so to <T>/broken.so: "},
     };
     for (const Case& c : cases) {
@@ -122,7 +146,8 @@ TEST(ExtractResourceTest, CopiesLandWhereTheirTargetSaysWithTheirModes) {
             // The first line; an error's text may take more.
             ASSERT_FALSE(log.empty()) << c.name;
             EXPECT_EQ(log[0].compare(0, expected(c.log).size(), expected(c.log)), 0)
-                << c.name << "\n" << log[0];
+                << c.name << "\n"
+                << log[0];
         }
         if (c.out.find("<T>/broken.so") != std::string::npos) {
             EXPECT_TRUE(test_support::ListDirectory(target.path()).empty()) << c.name;
@@ -164,9 +189,9 @@ TEST(ExtractResourceTest, AHomeThatCannotBeWrittenIsLoggedAndTheRunGoesOn) {
     const std::string home = parent.WriteFile("home", "a file, not a folder");
     test_support::RunOptions options;
     options.set_env["HOME"] = home;
-    const RunResult result =
-        test_support::RunProgram(Program(dir, test_support::SampleResourceArchive()),
-                                 {"preload", "install-so:libpopt.so", "probe:libssp.so.0"}, options);
+    const RunResult result = test_support::RunProgram(
+        Program(dir, test_support::SampleResourceArchive()),
+        {"preload", "install-so:libpopt.so", "probe:libssp.so.0"}, options);
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, "preloaded\nfailed\nlibssp.so.0 is not loaded\n");
     const std::vector<std::string> log = test_support::LogMessages(result.err);
@@ -177,9 +202,9 @@ TEST(ExtractResourceTest, AHomeThatCannotBeWrittenIsLoggedAndTheRunGoesOn) {
             << name << "\n"
             << result.err;
     // A copy that is not there cannot stand in for popt.
-    const RunResult bound = test_support::RunProgram(
-        Program(dir, test_support::SampleResourceArchive()), {"install-so:libpopt.so", "bind-popt"},
-        options);
+    const RunResult bound =
+        test_support::RunProgram(Program(dir, test_support::SampleResourceArchive()),
+                                 {"install-so:libpopt.so", "bind-popt"}, options);
     EXPECT_EQ(bound.exit_code, 255);
     EXPECT_EQ(bound.out, "failed\n");
     EXPECT_NE(bound.err.find("the library's copy could not be written\n"), std::string::npos)
@@ -206,8 +231,8 @@ TEST(ExtractResourceTest, AMemberTheArchiveLacksEndsTheProcess) {
     TempDir home;
     test_support::RunOptions options;
     options.set_env["HOME"] = home.path();
-    const RunResult result = test_support::RunProgram(
-        Program(dir, BuildZip({{"other.so", "x"}})), {"extract:missing.so,,load"}, options);
+    const RunResult result = test_support::RunProgram(Program(dir, BuildZip({{"other.so", "x"}})),
+                                                      {"extract:missing.so,,load"}, options);
     EXPECT_EQ(result.exit_code, 255);
     EXPECT_EQ(result.out, "");
     const std::string report = "Assertion failed: resource.get(), file ";
@@ -258,8 +283,8 @@ TEST(ExtractResourceTest, EntriesPlantedInTheHomeDirectoryAreNeverUsed) {
                 const RunResult result = test_support::RunProgram(
                     program,
                     {"preload", "install-so:libpopt.so", "install-so:libslang.so",
-                     "install-so:libnewt.so", "bind-popt", "bind-newt",
-                     "probe:libprobe_archive.so", "probe:libprobe_victim.so"},
+                     "install-so:libnewt.so", "bind-popt", "bind-newt", "probe:libprobe_archive.so",
+                     "probe:libprobe_victim.so"},
                     options);
                 EXPECT_EQ(result.exit_code, 0) << result.err;
                 EXPECT_EQ(Normalized(result.out),

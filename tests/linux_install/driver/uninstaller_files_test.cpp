@@ -52,8 +52,8 @@ TEST(UninstallerFilesTest, TheTransactionCarriesTheNineFilesAndACopyOfTheProgram
     ASSERT_EQ(result.exit_code, 0) << result.err;
     const std::string uninstall = root.path() + kUninstallDir;
     std::vector<std::string> expected;
-    for (const char* file : {"rpmrc", "macros", "def_config", "libpopt.so", "libslang.so",
-                             "libnewt.so"})
+    for (const char* file :
+         {"rpmrc", "macros", "def_config", "libpopt.so", "libslang.so", "libnewt.so"})
         expected.push_back("resource " + uninstall + "/" + file);
     for (const char* line : {"exec <dir>/uninstall-bin", "file <dir>/uninstall",
                              "file <dir>/uninstall.xml", "installed"}) {
@@ -118,8 +118,7 @@ TEST(UninstallerFilesTest, TheScriptIsWrittenWholeOrTheRunEnds) {
     const RunResult replaced = test_support::RunProgram(
         program, WithPackages(dir.path(), {"root:" + root.path(), "script"}));
     EXPECT_EQ(replaced.out, "written\n") << replaced.err;
-    EXPECT_EQ(test_support::ReadFileOrDie(uninstall + "/uninstall").substr(0, 12),
-              "#!/bin/bash\n");
+    EXPECT_EQ(test_support::ReadFileOrDie(uninstall + "/uninstall").substr(0, 12), "#!/bin/bash\n");
     EXPECT_EQ(test_support::ReadFileOrDie(victim), "precious");
     EXPECT_EQ(test_support::ListDirectory(uninstall), std::vector<std::string>{"uninstall"});
 

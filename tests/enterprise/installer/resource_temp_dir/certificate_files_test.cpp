@@ -5,8 +5,8 @@
 
 #include "core/common/error_text.h"
 #include "enterprise/common/strings/utf8.h"
-#include "linux_install/driver/registration_services.h"
 #include "enterprise/installer/resource_temp_dir/temp_resources_detail.h"
+#include "linux_install/driver/registration_services.h"
 #include "tests/support/driver_services_fake.h"
 #include "tests/support/guid_text.h"
 #include "tests/support/temp_dir.h"

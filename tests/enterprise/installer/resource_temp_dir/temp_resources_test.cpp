@@ -1,3 +1,5 @@
+#include "enterprise/installer/resource_temp_dir/temp_resources.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -5,7 +7,6 @@
 #include <string>
 
 #include "enterprise/common/strings/utf8.h"
-#include "enterprise/installer/resource_temp_dir/temp_resources.h"
 #include "enterprise/installer/resource_temp_dir/temp_resources_detail.h"
 #include "tests/support/driver_services_fake.h"
 #include "tests/support/temp_dir.h"

@@ -6,11 +6,11 @@
 
 #include "linux_install/driver/engine_services.h"
 #include "linux_install/engine/installer_errors.h"
+#include "tests/linux_install/driver/services/shell_bundle.h"
 #include "tests/support/driver_services_fake.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_writer.h"
-#include "tests/linux_install/driver/services/shell_bundle.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "enterprise/common/strings/utf8.h"
+#include "enterprise/installer/resource_temp_dir/temp_resources_detail.h"
 #include "linux_install/driver/registration_services.h"
 #include "linux_install/driver/services/product_dirs.h"
-#include "enterprise/installer/resource_temp_dir/temp_resources_detail.h"
 #include "tests/support/system_language_seam.h"
 #include "tests/support/temp_dir.h"
 

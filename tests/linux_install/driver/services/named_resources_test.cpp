@@ -50,11 +50,12 @@ TEST(ProductDirectoriesTest, NamedStringsOrTheirDefaults) {
                   "/usr/lib/Acme /usr/lib/Acme/Family /usr/lib/Acme/system_libs/5.3.0 "
                   "/usr/lib/Acme/Family/role_is_qdm /usr/lib/Acme/Agent/uninstall/"}));
     TempDir unnamed;
-    EXPECT_EQ(RunHelper(unnamed, {{"resource.xml", Strings("")}}, {"base", "family", "dirs"}),
-              (std::vector<std::string>{
-                  "/usr/lib/Veltran", "/usr/lib/Veltran/Keepwell",
-                  "/usr/lib/Veltran /usr/lib/Veltran/Keepwell /usr/lib/Veltran/system_libs/5.3.0 "
-                  "/usr/lib/Veltran/Keepwell/role_is_qdm /usr/lib/Veltran/KeepwellAgent/uninstall/"}));
+    EXPECT_EQ(
+        RunHelper(unnamed, {{"resource.xml", Strings("")}}, {"base", "family", "dirs"}),
+        (std::vector<std::string>{
+            "/usr/lib/Veltran", "/usr/lib/Veltran/Keepwell",
+            "/usr/lib/Veltran /usr/lib/Veltran/Keepwell /usr/lib/Veltran/system_libs/5.3.0 "
+            "/usr/lib/Veltran/Keepwell/role_is_qdm /usr/lib/Veltran/KeepwellAgent/uninstall/"}));
 }
 
 TEST(ListedCertificatesTest, TheListNamesTheMembersToExtract) {

@@ -22,7 +22,7 @@ inline std::string Md5Text(const std::string& data) {
 // A bundle wrapped in a shell header of `header_size` bytes that names the zip's offset,
 // size and MD5 (`md5` replaces the right one).
 inline std::string ShellBundle(const std::string& zip, const std::string& md5 = "",
-                        size_t header_size = 5000) {
+                               size_t header_size = 5000) {
     std::string header =
         "#!/bin/bash\n# installer\nlet INSTALLER_SIZE=" + std::to_string(header_size) +
         "\nlet INSTALLER_DATA_SIZE=" + std::to_string(zip.size()) + "\nINSTALLER_DATA_MD5=\"" +
