@@ -1,15 +1,12 @@
 // The resource archive that the build makes for mvsetup.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
-#include <climits>
-#include <cstdlib>
 #include <string>
 
 #include "core/common/byte_order.h"
 #include "core/common/catalog_image_check.h"
 #include "enterprise/common/strings/utf8.h"
+#include "tests/linux_install/driver/system_library.h"
 #include "tests/support/sample_resources.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xml_trees.h"
@@ -19,16 +16,9 @@ namespace {
 using test_support::SampleResourceMember;
 
 // The file of the system's library `soname`, read whole.
-std::string SystemLibrary(const char* soname) {
-    void* handle = dlopen(soname, RTLD_LAZY | RTLD_LOCAL);
-    if (handle == nullptr) return std::string();
-    link_map* map = nullptr;
-    std::string bytes;
-    char resolved[PATH_MAX];
-    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && realpath(map->l_name, resolved) != nullptr)
-        bytes = test_support::ReadFileOrDie(resolved);
-    dlclose(handle);
-    return bytes;
+std::string SystemLibraryBytes(const char* soname) {
+    const std::string path = test_support::SystemLibrary(soname);
+    return path.empty() ? std::string() : test_support::ReadFileOrDie(path);
 }
 
 // The text of the element `name` below the root, or of the "string" element whose "name"
@@ -69,7 +59,7 @@ TEST(ResourceArchiveTest, HoldsEveryMember) {
           {"libslang.so", "libslang.so.2"},
           {"libgcc_s.so.1", "libgcc_s.so.1"},
           {"libstdc++.so.6.0.24", "libstdc++.so.6"}})
-        EXPECT_TRUE(SampleResourceMember(member) == SystemLibrary(soname)) << member;
+        EXPECT_TRUE(SampleResourceMember(member) == SystemLibraryBytes(soname)) << member;
     EXPECT_EQ(SampleResourceMember("cert_bundle.pem"),
               test_support::ReadFileOrDie("/etc/ssl/certs/ca-certificates.crt"));
     EXPECT_EQ(SampleResourceMember("gpg_public_key.txt").substr(0, 36),

@@ -5,9 +5,8 @@
 
 #include "core/common/error_text.h"
 #include "enterprise/common/strings/utf8.h"
-#include "enterprise/installer/resource_temp_dir/temp_resources_detail.h"
 #include "linux_install/driver/registration_services.h"
-#include "tests/support/driver_services_fake.h"
+#include "tests/enterprise/installer/resource_temp_dir/temp_parent_test.h"
 #include "tests/support/guid_text.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_writer.h"
@@ -15,24 +14,12 @@
 namespace {
 
 using test_support::BuildZip;
-using test_support::TempDir;
+using test_support::kTestBundle;
 
-const char kBundle[] = "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n";
-
-class CertificateFilesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        parent_ = Common::U16StringFromUtf8(tmp_.path().c_str());
-        Driver::detail::SetTempResourcesParentForTesting(parent_.c_str());
-    }
-
-    test_support::FakeDriverScope driver_;
-    TempDir tmp_;  // stands for "/tmp"
-    std::u16string parent_;
-};
+class CertificateFilesTest : public test_support::TempParentTest {};
 
 TEST_F(CertificateFilesTest, TheBundleLivesInAPrivateDirectoryAsLongAsTheObject) {
-    ASSERT_TRUE(test_support::UseResourceArchive(BuildZip({{"cert_bundle.pem", kBundle}})));
+    ASSERT_TRUE(test_support::UseResourceArchive(BuildZip({{"cert_bundle.pem", kTestBundle}})));
     std::string path;
     {
         const CertificateFiles first(false);
@@ -43,7 +30,7 @@ TEST_F(CertificateFilesTest, TheBundleLivesInAPrivateDirectoryAsLongAsTheObject)
         ASSERT_EQ(path.compare(0, prefix.size(), prefix), 0) << path;
         EXPECT_TRUE(test_support::IsGuidText(path.substr(prefix.size(), 36))) << path;
         EXPECT_EQ(path.substr(prefix.size() + 36), "/cert_bundle.pem");
-        EXPECT_EQ(test_support::ReadFileOrDie(path), kBundle);
+        EXPECT_EQ(test_support::ReadFileOrDie(path), kTestBundle);
         EXPECT_NE(second.GetPath(), path);
         EXPECT_EQ(test_support::ListDirectory(tmp_.path()).size(), 2u);
     }
@@ -51,7 +38,7 @@ TEST_F(CertificateFilesTest, TheBundleLivesInAPrivateDirectoryAsLongAsTheObject)
 }
 
 TEST_F(CertificateFilesTest, TheListedFormWithoutAListIsAnEmptyDirectory) {
-    ASSERT_TRUE(test_support::UseResourceArchive(BuildZip({{"cert_bundle.pem", kBundle}})));
+    ASSERT_TRUE(test_support::UseResourceArchive(BuildZip({{"cert_bundle.pem", kTestBundle}})));
     const CertificateFiles listed(true);
     const std::string path = listed.GetPath();
     ASSERT_EQ(path.back(), '/');
@@ -60,7 +47,7 @@ TEST_F(CertificateFilesTest, TheListedFormWithoutAListIsAnEmptyDirectory) {
 
 // A failed extraction leaves neither the directory nor a half copy behind.
 TEST_F(CertificateFilesTest, AMissingBundleThrowsAndCleansUp) {
-    ASSERT_TRUE(test_support::UseResourceArchive(BuildZip({{"other.pem", kBundle}})));
+    ASSERT_TRUE(test_support::UseResourceArchive(BuildZip({{"other.pem", kTestBundle}})));
     try {
         const CertificateFiles files(false);
         FAIL() << "no error";

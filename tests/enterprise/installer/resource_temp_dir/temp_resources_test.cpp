@@ -8,32 +8,20 @@
 
 #include "enterprise/common/strings/utf8.h"
 #include "enterprise/installer/resource_temp_dir/temp_resources_detail.h"
-#include "tests/support/driver_services_fake.h"
+#include "tests/enterprise/installer/resource_temp_dir/temp_parent_test.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_writer.h"
 
 namespace {
 
 using test_support::BuildZip;
-using test_support::TempDir;
+using test_support::kTestBundle;
 
-const char kBundle[] = "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n";
-
-class TempResourcesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        parent_ = Common::U16StringFromUtf8(tmp_.path().c_str());
-        Driver::detail::SetTempResourcesParentForTesting(parent_.c_str());
-    }
-
-    test_support::FakeDriverScope driver_;
-    TempDir tmp_;  // stands for "/tmp"
-    std::u16string parent_;
-};
+class TempResourcesTest : public test_support::TempParentTest {};
 
 // A link planted in the directory under the bundle's name is replaced, not written through.
 TEST_F(TempResourcesTest, APlantedLinkIsNotFollowed) {
-    ASSERT_TRUE(test_support::UseResourceArchive(BuildZip({{"cert_bundle.pem", kBundle}})));
+    ASSERT_TRUE(test_support::UseResourceArchive(BuildZip({{"cert_bundle.pem", kTestBundle}})));
     const std::string victim = tmp_.WriteFile("victim", "precious");
     EnterpriseInstaller::TempResources resources;
     const std::string dir = Common::MakeUtf8String(resources.GetDirectoryPath().c_str());
@@ -44,7 +32,7 @@ TEST_F(TempResourcesTest, APlantedLinkIsNotFollowed) {
     struct stat status;
     ASSERT_EQ(lstat(path.c_str(), &status), 0);
     EXPECT_TRUE(S_ISREG(status.st_mode));
-    EXPECT_EQ(test_support::ReadFileOrDie(path), kBundle);
+    EXPECT_EQ(test_support::ReadFileOrDie(path), kTestBundle);
     EXPECT_EQ(test_support::ReadFileOrDie(victim), "precious");
 }
 
