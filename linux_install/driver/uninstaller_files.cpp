@@ -1,8 +1,5 @@
 #include "linux_install/driver/uninstaller_files.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <memory>
 #include <string>
 
@@ -10,7 +7,7 @@
 #include "linux_install/driver/services/product_dirs.h"
 #include "linux_install/engine/custom_file_exec.h"
 #include "linux_install/engine/custom_file_resource.h"
-#include "linux_install/engine/descriptor.h"
+#include "linux_install/engine/descriptor_calls.h"
 #include "linux_install/engine/dir_path.h"
 #include "linux_install/engine/install_transaction.h"
 #include "linux_install/engine/installer.h"
@@ -37,10 +34,8 @@ void WriteUninstallScript(Installer& installer) {
                                "/uninstall-bin -u \"$@\"\n";
     // A directory that cannot be made shows as the script that cannot be created.
     CreateDirPath(dir.c_str(), 0755);
-    const ScopedDescriptor dir_fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir_fd.get() == -1 ||
-        ReplaceFileAt(dir_fd.get(), "uninstall.new", "uninstall", script.data(), script.size(),
-                      0755) != ReplaceResult::kReplaced) {
+    if (ReplaceFile(dir, "uninstall.new", "uninstall", script.data(), script.size(), 0755) !=
+        ReplaceResult::kReplaced) {
         FatalError error;
         error.Format("Create temp file %s error.", (dir + "/uninstall").c_str());
         throw error;

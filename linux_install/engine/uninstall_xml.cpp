@@ -1,8 +1,6 @@
 #include "linux_install/engine/uninstall_xml.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <set>
 
@@ -13,6 +11,7 @@
 #include "core/xml/xml_value.h"
 #include "enterprise/common/strings/utf8.h"
 #include "linux_install/engine/descriptor.h"
+#include "linux_install/engine/descriptor_calls.h"
 #include "linux_install/engine/install_transaction.h"
 #include "linux_install/engine/installer_errors.h"
 #include "linux_install/engine/installer_log.h"
@@ -109,12 +108,9 @@ void WriteUninstallXml(const std::u16string& directory, const Common::XmlTag& ro
     Common::SaveXml(&root, *text, Common::XML_SAVE_INDENT | Common::XML_SAVE_BOM);
     if (text->error.Failed()) ThrowRecordError("Cannot write output file: %s", path);
 
-    const ScopedDescriptor dir(open(dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     // A record that reached the disk only in part must never replace the old one.
-    const ReplaceResult written = dir.get() == -1
-                                      ? ReplaceResult::kCreateFailed
-                                      : ReplaceFileAt(dir.get(), kTemporaryName, "uninstall.xml",
-                                                      text->GetData(), text->Size(), 0644);
+    const ReplaceResult written = ReplaceFile(dir_path, kTemporaryName, "uninstall.xml",
+                                              text->GetData(), text->Size(), 0644);
     if (written == ReplaceResult::kCreateFailed)
         ThrowRecordError("Cannot create output file: %s", path);
     if (written == ReplaceResult::kWriteFailed)

@@ -42,8 +42,8 @@ std::string Field(const std::string& screen, const std::string& caption) {
 // One screen of screens_helper in its own pane.
 class Screen {
 public:
-    Screen(const std::string& name, const std::vector<std::string>& args = {})
-        : result_(dir_.Join("result")), pane_(Command(name, args), kColumns, kRows, Environment()) {
+    Screen(const std::string& name, const std::vector<std::string>& args = {}, int rows = kRows)
+        : result_(dir_.Join("result")), pane_(Command(name, args), kColumns, rows, Environment()) {
         EXPECT_TRUE(pane_.started()) << pane_.error();
     }
 
@@ -295,6 +295,30 @@ TEST(TextUiScreenTest, VariadicFunctionsPassEveryArgument) {
     for (const char* button : {"One", "Two", "Three"}) EXPECT_TRUE(Shows(text, button)) << text;
     screen.Press({"Tab", "Tab", "Enter"});
     EXPECT_EQ(screen.Answer(), "Three");
+}
+
+TEST(TextUiScreenTest, TheFinalSummaryScrollsItsProblemsAboveExit) {
+    // Every step failed: at 80 x 20 the window's text shows 9 of its lines.
+    const Screen screen("final-summary", {"0"}, 20);
+    screen.Expect("Installation Completed");
+    const std::string first = screen.Text();
+    EXPECT_TRUE(Shows(first, "The following problems occurred:")) << first;
+    EXPECT_TRUE(Shows(first, "- failed to start service 'veltran_agent'.")) << first;
+    EXPECT_TRUE(Shows(first, "Exit")) << first;
+    EXPECT_FALSE(Shows(first, "HOWTO.INSTALL")) << first;
+    screen.Press({"Tab", "Down", "Down", "Down", "Down", "Down", "Down"});
+    screen.Expect("See 'HOWTO.INSTALL' for further instructions.");
+    EXPECT_FALSE(Shows(screen.Text(), "The following problems occurred:")) << screen.Text();
+    screen.Press({"Tab", "Enter"});
+    EXPECT_EQ(screen.Answer(), "");
+}
+
+TEST(TextUiScreenTest, TheFinalSummaryOfASuccessEndsWithEnter) {
+    const Screen screen("final-summary", {"ffffffff"});
+    screen.Expect("Congratulations!");
+    EXPECT_TRUE(Shows(screen.Text(), "Installation Completed")) << screen.Text();
+    screen.Press({"Enter"});
+    EXPECT_EQ(screen.Answer(), "");
 }
 
 }  // namespace

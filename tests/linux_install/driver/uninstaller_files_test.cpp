@@ -91,7 +91,7 @@ TEST(UninstallerFilesTest, TheScriptStartsTheCopyWithEachArgumentWhole) {
     root.Run([&] {
         const RunResult written =
             test_support::RunProgram(program, WithPackages(dir.path(), {"script"}));
-        EXPECT_EQ(written.out, "written\n") << written.err;
+        EXPECT_EQ(written.out.substr(0, 8), "written\n") << written.err;
         EXPECT_EQ(test_support::ReadFileOrDie(script),
                   "#!/bin/bash\n"
                   "export LD_LIBRARY_PATH=/usr/lib/Veltran/system_libs/5.3.0:"
@@ -104,30 +104,62 @@ TEST(UninstallerFilesTest, TheScriptStartsTheCopyWithEachArgumentWhole) {
               (std::vector<std::vector<std::string>>{{copy, "-u", "--purge", "/var/my tmp"}}));
 }
 
-// The script replaces an older one only once it is written whole, and a script that cannot be
-// written ends the run.
+// The script is written beside the old one and renamed into place once it is on disk; a script
+// that cannot be written ends the run and leaves the old one as it was.
 TEST(UninstallerFilesTest, TheScriptIsWrittenWholeOrTheRunEnds) {
     TempDir dir;
     const std::string program = Program(dir);
     TempDir root;
     const std::string uninstall = root.path() + kUninstallDir;
+    const std::string script = uninstall + "/uninstall";
+    const std::string next = uninstall + "/uninstall.new";
     ASSERT_EQ(system(("mkdir -p '" + uninstall + "'").c_str()), 0);
     root.WriteFile(std::string(kUninstallDir).substr(1) + "/uninstall", "old script");
-    const std::string victim = root.WriteFile("victim", "precious");
-    ASSERT_EQ(symlink(victim.c_str(), (uninstall + "/uninstall.new").c_str()), 0);
-    const RunResult replaced = test_support::RunProgram(
-        program, WithPackages(dir.path(), {"root:" + root.path(), "script"}));
-    EXPECT_EQ(replaced.out, "written\n") << replaced.err;
-    EXPECT_EQ(test_support::ReadFileOrDie(uninstall + "/uninstall").substr(0, 12), "#!/bin/bash\n");
-    EXPECT_EQ(test_support::ReadFileOrDie(victim), "precious");
-    EXPECT_EQ(test_support::ListDirectory(uninstall), std::vector<std::string>{"uninstall"});
+    // Left by a run that ended half way.
+    root.WriteFile(std::string(kUninstallDir).substr(1) + "/uninstall.new", "stale");
+    const std::vector<std::string> calls = {
+        "open " + uninstall, "open " + next,  "fchmod " + next, "write " + next,
+        "fsync " + next,     "rename " + next + " " + script};
+    const std::string failure = "Create temp file " + script + " error.";
+    struct Case {
+        const char* name;
+        std::vector<std::string> commands;
+        std::vector<std::string> out;
+        std::string script;  // how the script begins afterwards
+    };
+    std::vector<std::string> failed_calls = calls;
+    failed_calls.push_back("unlink " + next);
+    std::vector<std::string> written_calls = calls;
+    written_calls.push_back("fsync " + uninstall);
+    const Case cases[] = {
+        {"a rename that fails", {"fail-rename", "script"}, {failure}, "old script"},
+        {"replaced", {"script"}, {"written"}, "#!/bin/bash\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> commands = {"root:" + root.path()};
+        commands.insert(commands.end(), c.commands.begin(), c.commands.end());
+        const RunResult result =
+            test_support::RunProgram(program, WithPackages(dir.path(), commands));
+        std::vector<std::string> expected = c.out;
+        const std::vector<std::string>& made = c.out[0] == failure ? failed_calls : written_calls;
+        expected.insert(expected.end(), made.begin(), made.end());
+        EXPECT_EQ(test_support::SplitLines(result.out), expected) << c.name << "\n" << result.err;
+        EXPECT_EQ(test_support::ReadFileOrDie(script).substr(0, c.script.size()), c.script)
+            << c.name;
+        EXPECT_EQ(test_support::ListDirectory(uninstall), std::vector<std::string>{"uninstall"})
+            << c.name;
+    }
 
+    // No folder for the script: the run ends, and the log says why.
     TempDir blocked;
     blocked.WriteFile("usr", "a file where the folders would go");
     const std::string path = blocked.path() + kUninstallDir + "/uninstall";
     const RunResult failed = test_support::RunProgram(
         program, WithPackages(dir.path(), {"root:" + blocked.path(), "script"}));
-    EXPECT_EQ(failed.out, "Create temp file " + path + " error.\n") << failed.err;
+    EXPECT_EQ(test_support::SplitLines(failed.out),
+              (std::vector<std::string>{"Create temp file " + path + " error.",
+                                        "open " + blocked.path() + kUninstallDir}))
+        << failed.err;
     EXPECT_NE(failed.err.find("Create temp file " + path + " error."), std::string::npos)
         << "the error is logged";
 }

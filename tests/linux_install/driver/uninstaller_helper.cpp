@@ -8,7 +8,9 @@
 //   files       builds the installer object, runs cp_mvsetup and prints "<kind> <dir>/<name>"
 //               for each custom file in order (kind: file, resource or exec); then installs the
 //               copy of this program, "uninstall-bin", and prints "installed"
-//   script      WriteUninstallScript: "written", or the FatalError's text
+//   script      WriteUninstallScript: "written", or the FatalError's text; then each call on
+//               a descriptor it made, one line each
+//   fail-rename the next script's rename into place fails as on a full disk
 //   dirs        GetBaseDir, GetProductFamilyDir and GetSystemLibsDir, separated by blanks
 #include <cstdio>
 #include <string>
@@ -24,6 +26,7 @@
 #include "linux_install/engine/installer_detail.h"
 #include "linux_install/engine/installer_errors.h"
 #include "linux_install/engine/installer_log.h"
+#include "tests/linux_install/engine/recording_descriptor_calls.h"
 #include "tests/support/helper_command.h"
 
 namespace {
@@ -45,14 +48,17 @@ void PrintFiles() {
     printf("installed\n");
 }
 
-void PrintScript() {
+void PrintScript(bool fail_rename) {
     Installer installer(false);
+    test_support::RecordingDescriptorCalls calls;
+    if (fail_rename) calls.FailRename(1);
     try {
         WriteUninstallScript(installer);
         printf("written\n");
     } catch (const FatalError& error) {
         printf("%s\n", error.GetDescription());
     }
+    for (const std::string& call : calls.calls) printf("%s\n", call.c_str());
 }
 
 }  // namespace
@@ -61,6 +67,7 @@ int main(int argc, char** argv) {
     InstallerLog::SetFile(stderr);
     ResolveProgramPath(argv);
     std::string root;
+    bool fail_rename = false;
     for (int i = 1; i < argc; ++i) {
         const test_support::HelperCommand command = test_support::SplitHelperCommand(argv[i]);
         if (command.verb == "root") {
@@ -72,8 +79,10 @@ int main(int argc, char** argv) {
             Options::tmpDir = command.value;
         } else if (command.verb == "files") {
             PrintFiles();
+        } else if (command.verb == "fail-rename") {
+            fail_rename = true;
         } else if (command.verb == "script") {
-            PrintScript();
+            PrintScript(fail_rename);
         } else if (command.verb == "dirs") {
             printf("%s %s %s\n", GetBaseDir().c_str(), GetProductFamilyDir().c_str(),
                    GetSystemLibsDir().c_str());

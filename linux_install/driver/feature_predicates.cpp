@@ -1,0 +1,3 @@
+#include "linux_install/driver/feature_predicates.h"
+
+bool HasWebConsoleLink(const InstallTransaction& /*transaction*/) { return false; }
