@@ -46,7 +46,7 @@ std::u16string CatalogText(const std::string& image, uint32_t number) {
     return text;
 }
 
-TEST(ResourceArchiveTest, HoldsEveryMember) {
+TEST(SampleResourceArchiveTest, HoldsEveryMember) {
     for (const char* name : {"install.xml", "resource.xml", "locales", "mvsetup_AgentZel.msg",
                              "de/mvsetup_AgentZel.msg", "cert_bundle.pem", "gpg_public_key.txt",
                              "rpmrc", "macros", "libgcc_s.so.1", "libstdc++.so.6.0.24",
@@ -69,7 +69,7 @@ TEST(ResourceArchiveTest, HoldsEveryMember) {
 // The uninstall directory is named by install.xml, the installed library directory by
 // resource.xml: were they to differ, an installed uninstaller would look for popt and newt in
 // another directory and end with 255 on a machine without them.
-TEST(ResourceArchiveTest, TheNamedStringsMatchTheProductDescription) {
+TEST(SampleResourceArchiveTest, TheNamedStringsMatchTheProductDescription) {
     const std::string description = SampleResourceMember("install.xml");
     const std::string strings = SampleResourceMember("resource.xml");
     EXPECT_EQ(Text(description, "product_short"), "Keepwell");
@@ -80,7 +80,7 @@ TEST(ResourceArchiveTest, TheNamedStringsMatchTheProductDescription) {
     EXPECT_EQ(Text(strings, "upgrade_executable_regvalue", true), "executable");
 }
 
-TEST(ResourceArchiveTest, EveryLanguageHasACatalog) {
+TEST(SampleResourceArchiveTest, EveryLanguageHasACatalog) {
     EXPECT_EQ(SampleResourceMember("locales"), "en,de");
     const std::string english = SampleResourceMember("mvsetup_AgentZel.msg");
     const std::string german = SampleResourceMember("de/mvsetup_AgentZel.msg");

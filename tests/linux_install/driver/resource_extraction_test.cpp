@@ -181,8 +181,9 @@ TEST(ExtractResourceTest, TheCopiesAreTheArchiveMembers) {
     EXPECT_EQ(status.st_uid, geteuid());
 }
 
-// Without --auto or a home directory it may write, the run still starts: the copies that
-// failed are logged and nothing is loaded from where they would have been.
+// A run whose home directory cannot be written still starts (--version works): the copies that
+// failed are logged, nothing is loaded in their place, and only a loader that needs one of them
+// ends the run.
 TEST(ExtractResourceTest, AHomeThatCannotBeWrittenIsLoggedAndTheRunGoesOn) {
     TempDir dir;
     TempDir parent;

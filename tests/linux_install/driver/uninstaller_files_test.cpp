@@ -117,9 +117,9 @@ TEST(UninstallerFilesTest, TheScriptIsWrittenWholeOrTheRunEnds) {
     root.WriteFile(std::string(kUninstallDir).substr(1) + "/uninstall", "old script");
     // Left by a run that ended half way.
     root.WriteFile(std::string(kUninstallDir).substr(1) + "/uninstall.new", "stale");
-    const std::vector<std::string> calls = {
-        "open " + uninstall, "open " + next,  "fchmod " + next, "write " + next,
-        "fsync " + next,     "rename " + next + " " + script};
+    const std::vector<std::string> calls = {"open " + uninstall, "open " + next,
+                                            "fchmod " + next,    "write " + next,
+                                            "fsync " + next,     "rename " + next + " " + script};
     const std::string failure = "Create temp file " + script + " error.";
     struct Case {
         const char* name;
