@@ -77,8 +77,8 @@ bool SelectComponentsScreen(const ComponentSelectionContext& context) {
     newtComponent cancel = nullptr;
     newtGrid buttons = CreateNextCancelButtons(&next, &cancel, nullptr, nullptr);
 
-    newtComponent scrollbar = newtVerticalScrollbar(-1, -1, kListRows, kListColorSet,
-                                                    kThumbColorSet);
+    newtComponent scrollbar =
+        newtVerticalScrollbar(-1, -1, kListRows, kListColorSet, kThumbColorSet);
     newtComponent list = newtForm(scrollbar, nullptr, 0);
     newtFormSetBackground(list, kListColorSet);
     newtFormSetHeight(list, kListRows);
@@ -90,8 +90,9 @@ bool SelectComponentsScreen(const ComponentSelectionContext& context) {
     // newt writes each checkbox's state into its character here.
     std::vector<char> values(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
-        const bool checked = rows.size() == 1 || (rows[i].feature->IsAvailable(context.install_mode) &&
-                                                  rows[i].feature->GetLevel() <= 100);
+        const bool checked =
+            rows.size() == 1 || (rows[i].feature->IsAvailable(context.install_mode) &&
+                                 rows[i].feature->GetLevel() <= 100);
         values[i] = checked ? kChecked : kUnchecked;
         const std::string label = CheckboxLabel(rows[i].name.get(), column_width);
         rows[i].checkbox =

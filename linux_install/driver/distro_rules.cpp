@@ -53,8 +53,7 @@ void ForgetDistroForTesting() { State() = DistroState(); }
 }  // namespace Driver::detail
 
 void DistroTable() {
-    const std::string path =
-        ExtractDataFile(GetInstallerTempDir().c_str(), "def_config", nullptr);
+    const std::string path = ExtractDataFile(GetInstallerTempDir().c_str(), "def_config", nullptr);
     FILE* file = fopen(path.c_str(), "re");
     if (file != nullptr) {
         ReadDistroConfig(State().table, file);

@@ -8,7 +8,8 @@
 
 bool IsFeatureAvailable(const std::string& feature_id, const InstallMode& mode) {
     if (!mode.IsFeatureAllowed(feature_id)) return false;
-    if (feature_id == "Tollivane") return DistroFlags(LV_VIRTUOZZO) && !CheckVirtualizationPlatform();
+    if (feature_id == "Tollivane")
+        return DistroFlags(LV_VIRTUOZZO) && !CheckVirtualizationPlatform();
     // The agent for databases needs a database on a fresh install; an upgrade keeps it.
     if (feature_id == "OracleAgentFeature")
         return mode.IsUpgrade() || access(SystemPath("/etc/oratab").c_str(), F_OK) == 0;

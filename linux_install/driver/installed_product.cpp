@@ -56,8 +56,7 @@ ProductInfo DetectInstalledProduct(const std::string& uninstaller_path) {
     if (uninstaller_path.empty() || access(uninstaller_path.c_str(), X_OK) != 0)
         return ProductInfo{QB_NONE, 0, 0, 0};
     std::string output;
-    if (AskUninstaller(uninstaller_path, "--product-info", output))
-        return ParseProductInfo(output);
+    if (AskUninstaller(uninstaller_path, "--product-info", output)) return ParseProductInfo(output);
 
     // An uninstaller older than "--product-info" tells only its version.
     if (!AskUninstaller(uninstaller_path, "-v", output)) return kUnknown;

@@ -15,6 +15,9 @@ constexpr char kTitle[] = "Warning";
 constexpr char kIntroduction[] =
     "The following issues have been detected in the system configuration:";
 constexpr int kReflowShrink = 5;
+// The rows of a question (AskUser) around its component: the window's border and padding, the
+// gap and the button below it.
+constexpr int kQuestionFrameRows = 10;
 
 }  // namespace
 
@@ -30,10 +33,12 @@ void ShowPrerequisiteWarnings() {
     int height = 0;
     char* reflowed = newtReflowText(const_cast<char*>(text.c_str()), GetScreenColumns() - 2,
                                     kReflowShrink, 0, &width, &height);
+    // A longer text scrolls in a box that leaves the question's frame, title and button on the
+    // screen.
     int flags = Newt::kFlagWrap;
-    const int rows = GetScreenRows();
-    if (height >= rows - 4) {
-        height = rows - 5;
+    const int most_rows = GetScreenRows() - kQuestionFrameRows;
+    if (height > most_rows) {
+        height = most_rows;
         flags |= Newt::kFlagScroll;
     }
     newtComponent box = newtTextbox(-1, -1, width, height, flags);

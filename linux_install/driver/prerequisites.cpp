@@ -46,9 +46,7 @@ std::string Printed(const char* format, ...) {
 }
 
 // The address of the distributor's report on a kernel defect.
-std::string BugReport(unsigned id) {
-    return Printed(ConsoleMessage(kMsgBugReport), id);
-}
+std::string BugReport(unsigned id) { return Printed(ConsoleMessage(kMsgBugReport), id); }
 
 bool HasLvmVolumes() {
     FILE* partitions = fopen(SystemPath("/proc/partitions").c_str(), "re");
@@ -132,8 +130,9 @@ std::string CheckPrerequisites() {
     static const char kRhel5[] = "2.6.18-";
     unsigned build = 0;
     unsigned update = 0;
-    if (StartsWith(release, kRhel6) && sscanf(release.c_str() + sizeof kRhel6 - 1, "%u", &build) == 1 &&
-        build >= 71 && build <= 278)
+    if (StartsWith(release, kRhel6) &&
+        sscanf(release.c_str() + sizeof kRhel6 - 1, "%u", &build) == 1 && build >= 71 &&
+        build <= 278)
         add(BugReport(846023));
     if (StartsWith(release, kRhel5)) {
         const int read = sscanf(release.c_str() + sizeof kRhel5 - 1, "%u.%u", &build, &update);

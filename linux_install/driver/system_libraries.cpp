@@ -25,8 +25,7 @@ std::string VersionOfLinkTarget(const std::string& target) {
     static const char kSuffix[] = ".so";
     const size_t prefix = sizeof kPrefix - 1;
     const size_t suffix = sizeof kSuffix - 1;
-    if (target.size() < prefix + suffix ||
-        target.compare(0, prefix, kPrefix) != 0 ||
+    if (target.size() < prefix + suffix || target.compare(0, prefix, kPrefix) != 0 ||
         target.compare(target.size() - suffix, suffix, kSuffix) != 0)
         return std::string();
     return target.substr(prefix, target.size() - prefix - suffix);
@@ -41,7 +40,8 @@ std::string VersionOfOwningPackage(const std::string& path) {
     std::string output;
     if (LinuxEx::RunProcessAndReadOutput(output, command.c_str()) != 0) return std::string();
     const size_t line_end = output.find('\n');
-    const std::string line = line_end == std::string::npos ? output : output.substr(0, line_end + 1);
+    const std::string line =
+        line_end == std::string::npos ? output : output.substr(0, line_end + 1);
     static const size_t kPackageName = sizeof "glibc-" - 1;
     return line.size() > kPackageName ? line.substr(kPackageName) : std::string();
 }

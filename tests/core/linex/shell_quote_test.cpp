@@ -63,7 +63,8 @@ TEST(ShellQuoteTest, LeavesPlainWordsAsTheyAreAndQuotesEveryOtherText) {
         const char* quoted;
     };
     const Case kCases[] = {
-        {"/usr/lib/Veltran/Keepwell/uninstall/uninstall", "/usr/lib/Veltran/Keepwell/uninstall/uninstall"},
+        {"/usr/lib/Veltran/Keepwell/uninstall/uninstall",
+         "/usr/lib/Veltran/Keepwell/uninstall/uninstall"},
         {"/lib/x86_64-linux-gnu/libc.so.6", "/lib/x86_64-linux-gnu/libc.so.6"},
         {"A-Za-z0-9/._+,:@%=-", "A-Za-z0-9/._+,:@%=-"},
         {"dkms-2.8.1", "dkms-2.8.1"},
@@ -83,8 +84,8 @@ TEST(ShellQuoteTest, LeavesPlainWordsAsTheyAreAndQuotesEveryOtherText) {
 TEST(ShellQuoteTest, BashReadsEveryTextQuotedIfNeededAsOneWord) {
     test_support::TempDir dir;
     for (const std::string& text : kHostile) {
-        const std::string command = "cd " + ShellQuote(dir.path()) + " && printf '[%s]' " +
-                                    ShellQuoteIfNeeded(text);
+        const std::string command =
+            "cd " + ShellQuote(dir.path()) + " && printf '[%s]' " + ShellQuoteIfNeeded(text);
         std::string output;
         ASSERT_EQ(LinuxEx::RunProcessAndReadOutput(output, command.c_str()), 0) << command;
         EXPECT_EQ(output, "[" + text + "]") << command;

@@ -56,7 +56,10 @@ TEST_F(DistroRulesTest, ReadsEachSettingOfTheRules) {
          "x",
          0x5,
          {"x system detected, flags = 5"}},
-        {"the default flag alone", kIdentified + "x.flags=LV_DEFAULT\n", "x", 0,
+        {"the default flag alone",
+         kIdentified + "x.flags=LV_DEFAULT\n",
+         "x",
+         0,
          {"x system detected, flags = 0"}},
         {"an unknown flag adds nothing",
          kIdentified + "x.flags=LV_BOGUS|LV_MANUAL\n",
@@ -72,8 +75,7 @@ TEST_F(DistroRulesTest, ReadsEachSettingOfTheRules) {
          "w.foo=1\n" + kIdentified,
          "x",
          0,
-         {"unknown parameter: foo", "Broken linux description: w",
-          "x system detected, flags = 0"}},
+         {"unknown parameter: foo", "Broken linux description: w", "x system detected, flags = 0"}},
         {"a blank before the equals sign makes another parameter",
          "x.file=/etc/x-release\nx.substr =X Linux\n",
          nullptr,
@@ -208,11 +210,11 @@ TEST_F(DistroRulesTest, TheShippedRulesDefineThirtyDistributionsInOrder) {
     ReadDistroConfig(table, rules);
     fclose(rules);
 
-    const Lines kNames = {"vzlinux", "virtuozzo", "mdk10",  "mdk",    "deb",        "alt",
-                          "suse80",  "sles9",     "suse91", "suse92", "suse93",     "sles12",
-                          "sles",    "sled",      "suse11", "suse12", "suse13",     "suseleap42",
-                          "rhel3",   "rhel4",     "rhel5",  "rhel6",  "rhel7",      "fc4",
-                          "fc5",     "fc",        "esx25",  "esx3",   "ubuntu",     "mint"};
+    const Lines kNames = {"vzlinux", "virtuozzo", "mdk10",  "mdk",    "deb",    "alt",
+                          "suse80",  "sles9",     "suse91", "suse92", "suse93", "sles12",
+                          "sles",    "sled",      "suse11", "suse12", "suse13", "suseleap42",
+                          "rhel3",   "rhel4",     "rhel5",  "rhel6",  "rhel7",  "fc4",
+                          "fc5",     "fc",        "esx25",  "esx3",   "ubuntu", "mint"};
     Lines names;
     for (const DistroRule& rule : table) {
         names.push_back(rule.name);
@@ -241,8 +243,7 @@ TEST_F(DistroRulesTest, TheShippedRulesTellTheDistributions) {
         // Not "rhel3" to "rhel6" before it, nor "fc" after it.
         {"/etc/redhat-release", "Red Hat Enterprise Linux Server release 7.9 (Maipo)\n", "rhel7"},
         {"/etc/redhat-release", "CentOS release 6.10 (Final)\n", "rhel6"},
-        {"/etc/SuSE-release", "SUSE Linux Enterprise Server 12 (x86_64)\nVERSION = 12\n",
-         "sles12"},
+        {"/etc/SuSE-release", "SUSE Linux Enterprise Server 12 (x86_64)\nVERSION = 12\n", "sles12"},
         {"/etc/SuSE-release", "SUSE Linux Enterprise Server 11 (x86_64)\nVERSION = 11\n", "sles"},
         {"/etc/lsb-release", "DISTRIB_ID=Ubuntu\nDISTRIB_RELEASE=22.04\n", "ubuntu"},
     };

@@ -43,12 +43,8 @@ TEST_F(PrerequisitesTest, RefusesKernelsBefore2418) {
         bool refused;
     };
     const Case kCases[] = {
-        {"2.4.17", true},
-        {"2.4.18", false},
-        {"2.6.32-754.el6.x86_64", false},
-        {"6.1.0-18-amd64", false},
-        {"2.4", true},
-        {"", true},
+        {"2.4.17", true},          {"2.4.18", false}, {"2.6.32-754.el6.x86_64", false},
+        {"6.1.0-18-amd64", false}, {"2.4", true},     {"", true},
         {"linux-2.6.32", true},
     };
     for (const Case& c : kCases) {
@@ -140,11 +136,11 @@ TEST_F(PrerequisitesTest, ComparesTheDisksOfThePartitionTableWithTheirNodes) {
 
 TEST_F(PrerequisitesTest, WithOnlyMissingNodesTheItemStartsWithThem) {
     Release("3.10.0-1160.el7.x86_64");
-    machine_.Write("/proc/partitions",
-                   std::string(kPartitionsHeader) + "   8        0   20971520 sda\n"
-                                                    "   8       16   10485760 sdb\n"
-                                                    "   8       32   bad\n"
-                                                    "   8       48   10485760 sdd\n");
+    machine_.Write("/proc/partitions", std::string(kPartitionsHeader) +
+                                           "   8        0   20971520 sda\n"
+                                           "   8       16   10485760 sdb\n"
+                                           "   8       32   bad\n"
+                                           "   8       48   10485760 sdd\n");
     EXPECT_EQ(CheckPrerequisites(),
               "* The following devices from '/proc/partitions' are missing from '/dev' and will be "
               "created automatically:\n"

@@ -20,6 +20,8 @@
 #include "linux_install/driver/library_binding.h"
 #include "linux_install/driver/newt_functions.h"
 #include "linux_install/driver/newt_variadic.h"
+#include "linux_install/driver/prerequisites.h"
+#include "linux_install/driver/services/kernel_info_detail.h"
 #include "linux_install/driver/text_ui.h"
 #include "linux_install/engine/install_transaction.h"
 #include "linux_install/engine/installer_detail.h"
@@ -244,6 +246,14 @@ std::string ComponentSelection(const Arguments& args) {
     return answer;
 }
 
+// ARGUMENTS: the kernel release and the system root.
+std::string PrerequisiteWarnings(const Arguments& args) {
+    Driver::detail::SetKernelReleaseForTesting(args.at(0).c_str());
+    Engine::detail::SetSystemRootForTesting(args.at(1));
+    ShowPrerequisiteWarnings();
+    return "";
+}
+
 struct Screen {
     const char* name;
     std::string (*run)(const Arguments& args);
@@ -266,6 +276,7 @@ const Screen kScreens[] = {
     {"variadic-functions", VariadicFunctions},
     {"final-summary", FinalSummary},
     {"component-selection", ComponentSelection},
+    {"prerequisite-warnings", PrerequisiteWarnings},
 };
 
 }  // namespace

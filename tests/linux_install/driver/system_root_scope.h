@@ -49,8 +49,7 @@ public:
     }
     // A distribution "test" with `flags` (a flags value of "def_config") that this root is.
     void BeDistribution(const std::string& flags) const {
-        UseRules("test.file=/etc/test-release\ntest.substr=Test Linux\ntest.flags=" + flags +
-                 "\n");
+        UseRules("test.file=/etc/test-release\ntest.substr=Test Linux\ntest.flags=" + flags + "\n");
         Write("/etc/test-release", "Test Linux 1.0\n");
     }
 

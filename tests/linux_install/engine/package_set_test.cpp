@@ -25,8 +25,8 @@
 namespace {
 
 using test_support::PackageNames;
-using test_support::TextPackage;
 using test_support::ParseXml;
+using test_support::TextPackage;
 using test_support::Utf8Of;
 using test_support::XmlTree;
 

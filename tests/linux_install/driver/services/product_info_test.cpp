@@ -40,8 +40,10 @@ TEST(ProductInfoTest, ReadsTheKindNameAndTheVersion) {
 }
 
 TEST(ProductInfoTest, ReadsBackWhatItWrites) {
-    const ProductInfo kRecords[] = {GetThisProductInfo(), {QB_NONE, 0, 0, 0},
-                                    {QB_STANDALONE, 11, 7, 50064}, {QB_ADVANCED, -1, 2147483647, 0}};
+    const ProductInfo kRecords[] = {GetThisProductInfo(),
+                                    {QB_NONE, 0, 0, 0},
+                                    {QB_STANDALONE, 11, 7, 50064},
+                                    {QB_ADVANCED, -1, 2147483647, 0}};
     for (const ProductInfo& info : kRecords) {
         const std::string text = ProductInfoToString(info);
         EXPECT_EQ(Describe(ParseProductInfo(text)), Describe(info)) << text;
