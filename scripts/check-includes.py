@@ -54,7 +54,7 @@ LIBRARIES = {
         ["core", "textfmt", "registry", "engine"],
     ),
     "driver": (
-        ["linux_install/driver"],
+        ["linux_install/driver", "enterprise/tools/upgrade/client"],
         [
             "core",
             "textfmt",
@@ -72,7 +72,9 @@ LIBRARIES = {
         ["linux_install/driver/services"],
         ["core", "textfmt", "registry", "engine", "driver"],
     ),
-    "scheduler": (["schedule/linux/lib"], ["core", "registry"]),
+    "scheduler": (["schedule/linux/lib"], ["core", "registry", "smbbrowse"]),
+    # The share browser and its stream sockets (core/linex/smb_supp lies inside core/linex).
+    "smbbrowse": (["core/linex/smb_supp", "core/linex/smb_supp/impl"], ["core"]),
 }
 
 # Upward includes, each named: (library that includes, header of a higher library). The driver

@@ -70,6 +70,10 @@ public:
     // The argument vectors of every call of the fake at `path`, over all runs so far; element 0
     // is the path it was started by.
     std::vector<std::vector<std::string>> FakeCalls(const std::string& path) const;
+    // A folder of the host that stays writable at its path in every run (the fakes' logs live
+    // there), for what a test's own stand-ins record. A tmpfs over a folder that holds it hides
+    // it: bind it elsewhere first.
+    const std::string& SharedFolder() const { return fakes_.path(); }
 
     // Runs a program in the root, as RunProgram does; a root that cannot be set up fails the
     // test and answers exit status 125.
