@@ -7,21 +7,14 @@
 #include <vector>
 
 #include "linux_install/driver/engine_services.h"
+#include "tests/linux_install/driver/sdk_yum_reply.h"
 #include "tests/linux_install/driver/system_root_scope.h"
 #include "tests/linux_install/engine/fake_yum.h"
 
 namespace {
 
-const char kSdkInfo[] = "-C info parallels-virtualization-sdk.x86_64";
 const ProductInfo kNothing{QB_NONE, 0, 0, 0};
 const ProductInfo kCloud120{QB_CLOUD, 12, 0, 11010};
-
-std::string SdkInfo(const char* version) {
-    return std::string(
-               "Installed Packages\nName        : parallels-virtualization-sdk\n"
-               "Version     : ") +
-           version + "\n";
-}
 
 class FeatureAvailabilityTest : public testing::Test {
 protected:
@@ -60,7 +53,8 @@ TEST_F(FeatureAvailabilityTest, TheVirtualizationAgentNeedsThePlatformWithARecen
     for (const Case& c : kCases) {
         const test_support::SystemRootScope machine;
         machine.BeDistribution(c.flags);
-        yum_.Reply(kSdkInfo, c.sdk != nullptr ? SdkInfo(c.sdk) : "", c.sdk != nullptr ? 0 : 1);
+        yum_.Reply(test_support::kSdkInfoArguments,
+                   c.sdk != nullptr ? test_support::SdkInfo(c.sdk) : "", c.sdk != nullptr ? 0 : 1);
         const size_t asked = yum_.Calls().size();
         const std::string what = std::string(c.flags) + " " + (c.sdk != nullptr ? c.sdk : "no SDK");
         EXPECT_EQ(IsFeatureAvailable("Tollivane", fresh), c.available) << what;

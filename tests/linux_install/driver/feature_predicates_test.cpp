@@ -12,6 +12,7 @@
 #include "core/file/unix/file_name.h"
 #include "linux_install/engine/install_transaction.h"
 #include "linux_install/engine/installer.h"
+#include "tests/linux_install/driver/sdk_yum_reply.h"
 #include "tests/linux_install/driver/system_root_scope.h"
 #include "tests/linux_install/engine/fake_yum.h"
 #include "tests/linux_install/engine/installer_test_support.h"
@@ -75,8 +76,7 @@ TEST(FeaturePredicatesTest, TheVirtualizationAgentNeedsTheSdkOnThePlatform) {
     for (const Case& c : kCases) {
         const test_support::SystemRootScope machine;
         machine.BeDistribution(c.flags);
-        yum.Reply("-C info parallels-virtualization-sdk.x86_64",
-                  std::string("Installed Packages\nVersion     : ") + c.sdk + "\n");
+        yum.Reply(test_support::kSdkInfoArguments, test_support::SdkInfo(c.sdk));
         const Transaction transaction(c.packages);
         const std::string what = std::string(c.flags) + " " + c.sdk;
         EXPECT_EQ(NeedsVirtualizationSdkNote(transaction.get()), c.note) << what;

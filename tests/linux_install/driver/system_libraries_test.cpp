@@ -1,5 +1,6 @@
 // The libraries that ldd resolves and the C library's version: Debian's own ldd and rpm, and in
 // a throw-away root an ldd and an rpm that answer as other distributions' do.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,13 +20,6 @@ using Calls = std::vector<std::vector<std::string>>;
 
 constexpr char kLdd[] = "/usr/bin/ldd";
 constexpr char kRpm[] = "/bin/rpm";
-
-bool Logged(const test_support::LogCapture& log, const std::string& line) {
-    for (const std::string& message : log.Messages()) {
-        if (message == line) return true;
-    }
-    return false;
-}
 
 // An ldd that resolves libc.so.6 to `path` for /bin/ls.
 std::string LddBody(const std::string& path) {
@@ -103,7 +97,8 @@ TEST_F(SystemLibrariesTest, TheVersionComesFromTheLinkOrElseFromTheOwningPackage
             // A version from rpm keeps its line break, which ends the log line twice.
             const std::string logged = c.version.substr(0, c.version.find('\n'));
             if (!c.version.empty()) {
-                EXPECT_TRUE(Logged(log, "glibc version: " + logged)) << c.what;
+                EXPECT_THAT(log.Messages(), testing::Contains("glibc version: " + logged))
+                    << c.what;
             }
         });
         const Calls rpm = root.FakeCalls(kRpm);

@@ -2,11 +2,13 @@
 // rules the test gives.
 #include "linux_install/driver/virtualization_platform.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/linux_install/driver/sdk_yum_reply.h"
 #include "tests/linux_install/driver/system_root_scope.h"
 #include "tests/linux_install/engine/fake_yum.h"
 #include "tests/support/log_capture.h"
@@ -14,26 +16,6 @@
 namespace {
 
 using Calls = std::vector<std::vector<std::string>>;
-
-const char kSdkInfo[] = "-C info parallels-virtualization-sdk.x86_64";
-
-std::string SdkInfo(const std::string& version) {
-    return "Installed Packages\n"
-           "Name        : parallels-virtualization-sdk\n"
-           "Arch        : x86_64\n"
-           "Version     : " +
-           version +
-           "\n"
-           "Release     : 1.vz7\n"
-           "Summary     : The SDK of the virtualization platform\n";
-}
-
-bool Logged(const test_support::LogCapture& log, const std::string& line) {
-    for (const std::string& message : log.Messages()) {
-        if (message == line) return true;
-    }
-    return false;
-}
 
 class VirtualizationPlatformTest : public testing::Test {
 protected:
@@ -52,7 +34,7 @@ TEST_F(VirtualizationPlatformTest, AnSdkBefore610IsTooOld) {
         {"6", true},   {"7", false},    {"6.09", true}, {"7.5.117", false},
     };
     for (const Case& c : kCases) {
-        yum_.Reply(kSdkInfo, SdkInfo(c.version));
+        yum_.Reply(test_support::kSdkInfoArguments, test_support::SdkInfo(c.version));
         EXPECT_EQ(CheckVirtualizationPlatform(), c.too_old) << c.version;
     }
     EXPECT_TRUE(IsVirtuozzoDistribution());
@@ -62,7 +44,8 @@ TEST_F(VirtualizationPlatformTest, AnSdkThatYumDoesNotKnowIsMissing) {
     machine_.BeDistribution("LV_VIRTUOZZO | LV_USE_YUM_INSTALL");
     const test_support::LogCapture log;
     EXPECT_FALSE(CheckVirtualizationPlatform());
-    EXPECT_TRUE(Logged(log, "parallels-virtualization-sdk.x86_64 is missing"));
+    EXPECT_THAT(log.Messages(),
+                testing::Contains("parallels-virtualization-sdk.x86_64 is missing"));
     // The cache first, then the repositories.
     EXPECT_EQ(yum_.Calls(), Calls({{"-C", "info", "parallels-virtualization-sdk.x86_64"},
                                    {"info", "parallels-virtualization-sdk.x86_64"}}));
@@ -70,7 +53,7 @@ TEST_F(VirtualizationPlatformTest, AnSdkThatYumDoesNotKnowIsMissing) {
 
 TEST_F(VirtualizationPlatformTest, ElsewhereYumNeverRuns) {
     machine_.BeDistribution("LV_USE_YUM_INSTALL | LV_VIRTUOZZO_LINUX");
-    yum_.Reply(kSdkInfo, SdkInfo("6.9"));
+    yum_.Reply(test_support::kSdkInfoArguments, test_support::SdkInfo("6.9"));
     EXPECT_FALSE(IsVirtuozzoDistribution());
     EXPECT_FALSE(CheckVirtualizationPlatform());
     EXPECT_EQ(yum_.Calls(), Calls());
