@@ -21,13 +21,14 @@ using Calls = std::vector<std::vector<std::string>>;
 constexpr char kLdd[] = "/usr/bin/ldd";
 constexpr char kRpm[] = "/bin/rpm";
 
-// An ldd that resolves libc.so.6 to `path` for /bin/ls.
-std::string LddBody(const std::string& path) {
+// An ldd that resolves libc.so.6 to `path` for /bin/ls; `prefix` stands before the library's
+// name on its line.
+std::string LddBody(const std::string& path, const std::string& prefix = "") {
     return "[ \"$1\" = /bin/ls ] || exit 1\n"
            "printf '\\tlinux-vdso.so.1 (0x00007ffc)\\n'\n"
            "printf '\\tlibselinux.so.1 => /lib/x86_64-linux-gnu/libselinux.so.1 (0x00007f01)\\n'\n"
-           "printf '\\tlibc.so.6 => %s (0x00007f02)\\n' " +
-           LinuxEx::ShellQuote(path) + "\n";
+           "printf '\\t%slibc.so.6 => %s (0x00007f02)\\n' " +
+           LinuxEx::ShellQuote(prefix) + " " + LinuxEx::ShellQuote(path) + "\n";
 }
 
 class SystemLibrariesTest : public testing::Test {
@@ -70,26 +71,29 @@ TEST_F(SystemLibrariesTest, TheVersionComesFromTheLinkOrElseFromTheOwningPackage
     struct Case {
         const char* what;
         std::string ldd;  // the path ldd prints; empty: ldd finds nothing
+        std::string prefix;
         std::string rpm;  // what rpm prints for that path, exiting with 0; empty: exits with 1
         std::string version;
         std::string asked;  // the path rpm was asked about, if any
     };
     const Case kCases[] = {
-        {"a link to libc-2.17.so", lib + "/libc.so.6", "glibc-9.9-1.x86_64\n", "2.17", ""},
-        {"a link to another name", lib + "/libc-other.so.6", "glibc-9.9-1.x86_64\n", "", ""},
-        {"a plain file that an RPM owns", lib + "/libc-plain.so.6",
+        {"a link to libc-2.17.so", lib + "/libc.so.6", "", "glibc-9.9-1.x86_64\n", "2.17", ""},
+        {"a line longer than a read", lib + "/libc.so.6", std::string(3000, 'x'),
+         "glibc-9.9-1.x86_64\n", "2.17", ""},
+        {"a link to another name", lib + "/libc-other.so.6", "", "glibc-9.9-1.x86_64\n", "", ""},
+        {"a plain file that an RPM owns", lib + "/libc-plain.so.6", "",
          "glibc-2.17-317.el7.x86_64\nglibc-2.17-317.el7.i686\n", "2.17-317.el7.x86_64\n",
          lib + "/libc-plain.so.6"},
-        {"a plain file that no RPM owns", lib + "/libc-plain.so.6", "", "",
+        {"a plain file that no RPM owns", lib + "/libc-plain.so.6", "", "", "",
          lib + "/libc-plain.so.6"},
-        {"ldd finds nothing", "", "glibc-2.12-1.7.el6.x86_64\n", "2.12-1.7.el6.x86_64\n",
+        {"ldd finds nothing", "", "", "glibc-2.12-1.7.el6.x86_64\n", "2.12-1.7.el6.x86_64\n",
          "/lib64/libc.so.6"},
-        {"a path with shell characters", hostile + "/libc.so.6", "glibc-2.5-24\n", "2.5-24\n",
+        {"a path with shell characters", hostile + "/libc.so.6", "", "glibc-2.5-24\n", "2.5-24\n",
          hostile + "/libc.so.6"},
     };
     for (const Case& c : kCases) {
         test_support::ThrowawayRoot root;
-        root.AddFake(kLdd, c.ldd.empty() ? "exit 0" : LddBody(c.ldd));
+        root.AddFake(kLdd, c.ldd.empty() ? "exit 0" : LddBody(c.ldd, c.prefix));
         root.AddFake(kRpm, c.rpm.empty() ? "exit 1" : "printf '%s' " + LinuxEx::ShellQuote(c.rpm));
         root.Run([&] {
             const test_support::LogCapture log;

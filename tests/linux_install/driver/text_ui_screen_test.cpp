@@ -387,8 +387,9 @@ TEST_F(ComponentSelectionScreenTest, NextWithNothingCheckedAsksForAChoiceAndStay
 }
 
 TEST_F(ComponentSelectionScreenTest, F1AndF12ShowTheDescriptionOfTheFocusedFeature) {
-    const Screen screen("component-selection", Features({"KeepwellAgent", "Tollivane:200"}));
-    screen.Expect("Tollivane summary");
+    const Screen screen("component-selection",
+                        Features({"KeepwellAgent", "Tollivane:200", "Rate%d%s%n"}));
+    screen.Expect("Rate%d%s%n summary");
     struct Case {
         Keys keys;
         const char* title;
@@ -397,6 +398,8 @@ TEST_F(ComponentSelectionScreenTest, F1AndF12ShowTheDescriptionOfTheFocusedFeatu
     const Case kCases[] = {
         {{"F12"}, "KeepwellAgent summary", "KeepwellAgent description"},
         {{"Down", "F1"}, "Tollivane summary", "Tollivane description"},
+        // The description is shown as it is, never read as a format.
+        {{"Down", "F12"}, "Rate%d%s%n summary", "Rate%d%s%n description"},
     };
     for (const Case& c : kCases) {
         screen.Press(c.keys);

@@ -30,8 +30,17 @@ TEST_F(VirtualizationPlatformTest, AnSdkBefore610IsTooOld) {
         bool too_old;
     };
     const Case kCases[] = {
-        {"6.9", true}, {"6.10", false}, {"7.0", false}, {"5.12", true},
-        {"6", true},   {"7", false},    {"6.09", true}, {"7.5.117", false},
+        {"6.9", true},
+        {"6.10", false},
+        {"7.0", false},
+        {"5.12", true},
+        {"6", true},
+        {"7", false},
+        {"6.09", true},
+        {"7.5.117", false},
+        {"99999999999.1", false},
+        {"6.99999999999", false},
+        {"-99999999999.0", true},
     };
     for (const Case& c : kCases) {
         yum_.Reply(test_support::kSdkInfoArguments, test_support::SdkInfo(c.version));
