@@ -11,6 +11,7 @@ set(VELTRAN_RESOURCE_ARCHIVE ${resource_archive} CACHE INTERNAL "The built resou
 # Data files of this folder, packed under their own names; one line each.
 set(resource_data_files
     install.xml
+    def_config
     resource.xml
     locales
     gpg_public_key.txt

@@ -47,10 +47,11 @@ std::u16string CatalogText(const std::string& image, uint32_t number) {
 }
 
 TEST(SampleResourceArchiveTest, HoldsEveryMember) {
-    for (const char* name : {"install.xml", "resource.xml", "locales", "mvsetup_AgentZel.msg",
-                             "de/mvsetup_AgentZel.msg", "cert_bundle.pem", "gpg_public_key.txt",
-                             "rpmrc", "macros", "libgcc_s.so.1", "libstdc++.so.6.0.24",
-                             "libssp.so.0", "libpopt.so", "libnewt.so", "libslang.so"})
+    for (const char* name :
+         {"install.xml", "def_config", "resource.xml", "locales", "mvsetup_AgentZel.msg",
+          "de/mvsetup_AgentZel.msg", "cert_bundle.pem", "gpg_public_key.txt", "rpmrc", "macros",
+          "libgcc_s.so.1", "libstdc++.so.6.0.24", "libssp.so.0", "libpopt.so", "libnewt.so",
+          "libslang.so"})
         EXPECT_NO_THROW(SampleResourceMember(name)) << name;
     // Debian's libraries and the machine's run-time libraries, as they are.
     for (const auto& [member, soname] :
