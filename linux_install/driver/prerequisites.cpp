@@ -19,7 +19,11 @@ namespace {
 
 constexpr uint32_t kMsgKernelTooOld = 4415;
 constexpr uint32_t kMsgLvmOnKernel24 = 4417;
-constexpr uint32_t kMsgBugReport = 4418;
+// The distributor's reports on known kernel defects, one message each.
+constexpr uint32_t kMsgBug846023 = 4418;
+constexpr uint32_t kMsgBug539328 = 4419;
+constexpr uint32_t kMsgBug462150 = 4461;
+constexpr uint32_t kMsgBug1463241 = 4462;
 
 constexpr int32_t kOldestSupportedKernel = 0x20412;  // 2.4.18
 constexpr unsigned kLvmMajor = 58;
@@ -44,9 +48,6 @@ std::string Printed(const char* format, ...) {
     va_end(args);
     return text;
 }
-
-// The address of the distributor's report on a kernel defect.
-std::string BugReport(unsigned id) { return Printed(ConsoleMessage(kMsgBugReport), id); }
 
 bool HasLvmVolumes() {
     FILE* partitions = fopen(SystemPath("/proc/partitions").c_str(), "re");
@@ -133,16 +134,16 @@ std::string CheckPrerequisites() {
     if (StartsWith(release, kRhel6) &&
         sscanf(release.c_str() + sizeof kRhel6 - 1, "%u", &build) == 1 && build >= 71 &&
         build <= 278)
-        add(BugReport(846023));
+        add(ConsoleMessage(kMsgBug846023));
     if (StartsWith(release, kRhel5)) {
         const int read = sscanf(release.c_str() + sizeof kRhel5 - 1, "%u.%u", &build, &update);
         // The report leaves out 164 and its first update.
         if (read >= 1 && build <= 178 && !(build == 164 && (read < 2 || update <= 1)))
-            add(BugReport(539328));
-        if (read >= 1 && build >= 128 && build <= 164) add(BugReport(462150));
+            add(ConsoleMessage(kMsgBug539328));
+        if (read >= 1 && build >= 128 && build <= 164) add(ConsoleMessage(kMsgBug462150));
     }
     if (StartsWith(release, "2.4.") && HasLvmVolumes()) add(ConsoleMessage(kMsgLvmOnKernel24));
-    if (StartsWith(release, "3.10.0-514.21.2")) add(BugReport(1463241));
+    if (StartsWith(release, "3.10.0-514.21.2")) add(ConsoleMessage(kMsgBug1463241));
     const std::string devices = CheckDeviceNodes();
     if (!devices.empty()) add(devices);
     const std::string utf8 = CheckUtf8Module(release);
