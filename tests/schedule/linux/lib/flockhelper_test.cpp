@@ -185,6 +185,12 @@ TEST(FlockHelperTest, FailsOnAFileAboveTheDataFolderAndLeavesIt) {
     flockhelper other(outside);
     EXPECT_EQ(other.LockExclusive(true), ELOOP);
     EXPECT_EQ(ModeOf(outside) & S_IFMT, static_cast<mode_t>(S_IFLNK));
+    // A path that climbs out of the data folder again is not the scheduler's below it.
+    ASSERT_EQ(::unlink(blocker.c_str()), 0);
+    env.temp().WriteFile("var-lib/kept", "not a folder");
+    flockhelper climbing(env.DataDir() + "/lockdata/../../../kept/crontab.lock");
+    EXPECT_EQ(climbing.LockExclusive(true), ENOTDIR);
+    EXPECT_EQ(test_support::ReadFileOrDie(env.DataRoot() + "/kept"), "not a folder");
 }
 
 }  // namespace
