@@ -80,8 +80,15 @@ int GetDisplayWidth(const char* text, int length);
 // --- The machine and the installed product ----------------------------------------------------
 
 // Flags of the distribution record detected from "def_config".
+constexpr uint32_t LV_MANUAL = 0x1;
+constexpr uint32_t LV_BROKEN_AUTOINSTALL = 0x2;
+constexpr uint32_t LV_VIRTUOZZO = 0x4;
+constexpr uint32_t LV_CONFIG_FROM_BOOT = 0x10;
+constexpr uint32_t LV_DKMS_NO_CLEAN_KERNEL = 0x80;
+constexpr uint32_t LV_KERNEL_SRC_IN_SOURCE = 0x100;
 constexpr uint32_t LV_DEEP_RPMDB_CHECK = 0x200;
 constexpr uint32_t LV_USE_YUM_INSTALL = 0x400;
+constexpr uint32_t LV_VIRTUOZZO_LINUX = 0x4000;
 
 // True when the detected distribution has any of `bits`.
 bool DistroFlags(uint32_t bits);
