@@ -20,17 +20,6 @@ namespace {
 
 constexpr int kUnloadTries = 5;
 
-// The process id of an lsof line "p<pid>", or 0 for any other line. Only a positive id is
-// taken: 0 or a negative one would make kill() signal whole process groups.
-pid_t ProcessIdOfLine(const char* line) {
-    if (line[0] != 'p' || line[1] < '0' || line[1] > '9') return 0;
-    char* end = nullptr;
-    errno = 0;
-    const long value = strtol(line + 1, &end, 10);
-    if (errno != 0 || value <= 0 || value > INT_MAX || (*end != '\n' && *end != '\0')) return 0;
-    return static_cast<pid_t>(value);
-}
-
 // Sends `signal` to every process that has the module's control device open. False when lsof
 // cannot run or a process that still exists cannot be signalled.
 bool SignalModuleUsers(int signal) {
@@ -44,7 +33,7 @@ bool SignalModuleUsers(int signal) {
     size_t capacity = 0;
     bool sent = true;
     while (sent && getline(&line, &capacity, stream) >= 0) {
-        const pid_t pid = ProcessIdOfLine(line);
+        const pid_t pid = ParseLsofProcessId(line);
         if (pid != 0 && kill(pid, signal) != 0 && errno != ESRCH) sent = false;
     }
     free(line);
@@ -53,6 +42,15 @@ bool SignalModuleUsers(int signal) {
 }
 
 }  // namespace
+
+pid_t ParseLsofProcessId(const char* line) {
+    if (line[0] != 'p' || line[1] < '0' || line[1] > '9') return 0;
+    char* end = nullptr;
+    errno = 0;
+    const long value = strtol(line + 1, &end, 10);
+    if (errno != 0 || value <= 0 || value > INT_MAX || (*end != '\n' && *end != '\0')) return 0;
+    return static_cast<pid_t>(value);
+}
 
 bool GetModuleRefCount(const char* name, unsigned& use_count) {
     FILE* modules = fopen(SystemPath("/proc/modules").c_str(), "re");
