@@ -64,7 +64,8 @@ public:
 
     // A path in the folder that the fakes and the test share.
     std::string Shared(const std::string& name) const;
-    // Where "/proc/modules" lies.
+    // The system root of the run, which holds "proc/modules".
+    const std::string& SystemRoot() const { return system_root_.path(); }
     std::string ProcModules() const;
 
     // Runs `body` in the root, unattended unless it says otherwise, with the status word's bit

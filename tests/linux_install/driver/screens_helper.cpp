@@ -9,16 +9,21 @@
 
 #include <clocale>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "linux_install/driver/dkms_build_detail.h"
 #include "linux_install/driver/final_summary.h"
 #include "linux_install/driver/install_status.h"
+#include "linux_install/driver/kernel_module.h"
 #include "linux_install/driver/library_binding.h"
 #include "linux_install/driver/newt_functions.h"
 #include "linux_install/driver/newt_variadic.h"
+#include "linux_install/driver/services/kernel_info_detail.h"
 #include "linux_install/driver/text_ui.h"
+#include "linux_install/engine/installer_detail.h"
 #include "tests/support/system_language_seam.h"
 
 namespace {
@@ -198,6 +203,27 @@ std::string FinalSummary(const Arguments& args) {
     return "";
 }
 
+// The dkms build's clock: the milliseconds that the file of the test holds.
+std::string g_clock_file;
+uint64_t ClockOfTheTest() {
+    uint64_t now = 0;
+    std::ifstream(g_clock_file) >> now;
+    return now;
+}
+
+// ARGUMENTS: the system root that holds "proc/modules", the kernel release, the clock's file.
+// Installs the snapshot module "blkshot26" 0.10.1.
+std::string KernelModule(const Arguments& args) {
+    Engine::detail::SetSystemRootForTesting(args.at(0));
+    Driver::detail::SetKernelReleaseForTesting(args.at(1).c_str());
+    g_clock_file = args.at(2);
+    Driver::detail::SetBuildClockForTesting(ClockOfTheTest);
+    InstallStatus &= ~InstallStatusBit::kSnapshotModuleBuilt;
+    const bool installed = InstallKernelModule("blkshot26", "0.10.1");
+    const bool built = (InstallStatus & InstallStatusBit::kSnapshotModuleBuilt) != 0;
+    return std::string(installed ? "installed" : "not installed") + (built ? ", built" : "");
+}
+
 struct Screen {
     const char* name;
     std::string (*run)(const Arguments& args);
@@ -219,6 +245,7 @@ const Screen kScreens[] = {
     {"checkbox-row", CheckboxRow},
     {"variadic-functions", VariadicFunctions},
     {"final-summary", FinalSummary},
+    {"kernel-module", KernelModule},
 };
 
 }  // namespace
