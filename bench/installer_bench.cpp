@@ -1,12 +1,17 @@
 // The installer object's install and uninstall of a bundle of 20 tiny RPMs on a private
-// database, beside a shell script that runs the same command lines (queries, checks, installs,
-// removals) one after another. Goal: a ratio of at most 1.3 (the engine's own cost over rpm's).
+// database, beside two shell scripts on the unzipped bundle and a database of their own: one
+// runs the same command lines (queries, checks, installs, removals) one after another (goal: a
+// ratio of at most 1.2, the engine's own cost over rpm's), the other only the installs and the
+// removals, the rpm work no installer of this design avoids (goal: at most 1.5). Each side is
+// checked to install and then remove every package.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_rounds.h"
@@ -95,22 +100,64 @@ int main() {
     std::ifstream calls(log);
     for (std::string line; std::getline(calls, line);) commands.push_back(line);
 
-    // The same command lines on a database of the script's own.
-    const std::string peer_db = dir + "/peer/.rpmdb";
-    std::ofstream script(dir + "/peer.sh");
-    for (std::string line : commands) {
-        for (size_t at; (at = line.find(ours_db)) != std::string::npos;)
-            line.replace(at, ours_db.size(), peer_db);
-        script << line << " >/dev/null 2>>" << LinuxEx::ShellQuote(dir + "/peer.err") << "\n";
+    // The peers work on the bundle's files in a folder of their own, where the installer's
+    // per-run folder of extracted files stood, and on a database of their own.
+    const std::string peer_rpms = dir + "/peer-rpms";
+    std::filesystem::create_directories(peer_rpms);
+    for (const test_support::ZipMember& member : members)
+        std::ofstream(peer_rpms + "/" + member.name, std::ios::binary) << member.data;
+    std::string run_rpms;
+    for (const std::string& line : commands) {
+        const size_t at = line.find(tmp_dir + "/RPMS.");
+        if (at != std::string::npos) run_rpms = line.substr(at, tmp_dir.size() + 12);
     }
-    script << "[ \"$(rpm -qa --dbpath " << peer_db << " | wc -l)\" = 0 ]\n";
-    script.close();
-    const std::string peer_command = "bash " + LinuxEx::ShellQuote(dir + "/peer.sh");
-    auto through_script = [&] { bench::Require(system(peer_command.c_str()) == 0, "peer.sh"); };
+    bench::Require(!run_rpms.empty(), "the installer's folder of package files");
+    const std::string peer_db = dir + "/peer/.rpmdb";
+    const auto replaced = [&](std::string line) {
+        for (const auto& [from, to] : {std::pair{ours_db, peer_db}, std::pair{run_rpms, peer_rpms}})
+            for (size_t at; (at = line.find(from)) != std::string::npos;)
+                line.replace(at, from.size(), to);
+        return line;
+    };
+    const auto is_change = [](const std::string& line) {
+        return line.compare(0, 7, "rpm -U ") == 0 || line.compare(0, 7, "rpm -e ") == 0;
+    };
+    // Every install and removal must succeed, and all packages be installed in between, as the
+    // installer's side checks with one count; the removals are checked after the rounds.
+    const std::string own_check = "rpm -qa --dbpath " + ours_db;
+    const auto write_script = [&](const std::string& path, bool changes_only) {
+        std::ofstream script(path);
+        bool removing = false;
+        for (const std::string& line : commands) {
+            if (line == own_check || (changes_only && !is_change(line))) continue;
+            if (!removing && line.compare(0, 7, "rpm -e ") == 0) {
+                script << "[ \"$(rpm -qa --dbpath " << peer_db << " | wc -l)\" = " << kPackages
+                       << " ] || exit 1\n";
+                removing = true;
+            }
+            script << replaced(line) << " >/dev/null 2>>" << LinuxEx::ShellQuote(dir + "/peer.err")
+                   << (is_change(line) ? " || exit 1" : "") << "\n";
+        }
+    };
+    write_script(dir + "/peer.sh", false);
+    write_script(dir + "/changes.sh", true);
+    const auto script_side = [&](const std::string& name) {
+        const std::string command = "bash " + LinuxEx::ShellQuote(dir + "/" + name);
+        return [command, name] { bench::Require(system(command.c_str()) == 0, name.c_str()); };
+    };
+    const size_t changes = std::count_if(commands.begin(), commands.end(), is_change);
+    bench::Require(changes == 2 * kPackages, "one install and one removal per package");
 
-    const bench::Comparison result = bench::Compare(through_installer, through_script);
-    bench::PrintRow("install+uninstall a 20-RPM bundle", "Installer", "rpm from bash", result, 1.3);
-    std::printf("(%zu command lines)\n", commands.size());
+    const std::vector<std::vector<double>> times =
+        bench::TimeRounds({script_side("peer.sh"), script_side("changes.sh"), through_installer});
+    bench::Require(bench::CountInstalledRpms(ours_db) == 0, "the installer's removals");
+    bench::Require(bench::CountInstalledRpms(peer_db) == 0, "the scripts' removals");
+    bench::PrintRow("install+uninstall a 20-RPM bundle", "Installer", "same rpm lines",
+                    bench::Compare(times[2], times[0]), 1.2);
+    bench::PrintRow("install+uninstall a 20-RPM bundle", "Installer", "rpm -U/-e only",
+                    bench::Compare(times[2], times[1]), 1.5);
+    std::printf("(%zu command lines, %zu of them installs and removals)\n", commands.size(),
+                changes);
     Engine::detail::ResetInstallerForTesting();
     std::filesystem::remove_all(dir);
     return 0;

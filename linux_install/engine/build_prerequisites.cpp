@@ -40,16 +40,16 @@ std::string ModuleTreeOwner(const std::string& release) {
     struct stat status;
     if (stat(tree.c_str(), &status) != 0) return "";
     const std::string command =
-        "rpm -q --qf %{NAME} -f  " + LinuxEx::ShellQuote(tree) + "  2>/dev/null";
+        "rpm -q --qf %{NAME} -f  -- " + LinuxEx::ShellQuote(tree) + "  2>/dev/null";
     NoteCommand(command);
     FILE* output = LinuxEx::POpen(command);
     if (output == nullptr) return "";
     char line[1024] = "";
     const bool read = fgets(line, sizeof line, output) != nullptr;
-    // One line that is all of the output: several owners or a cut name do not count.
+    // One line that is all of the output: several owners or a cut name do not count, and
+    // neither does what rpm prints when it fails ("file ... is not owned by any package").
     const bool whole = read && fgetc(output) == EOF;
-    LinuxEx::PClose(output);
-    if (!whole) return "";
+    if (LinuxEx::PClose(output) != 0 || !whole) return "";
     std::string owner = line;
     if (!owner.empty() && owner.back() == '\n') owner.pop_back();
     return owner;

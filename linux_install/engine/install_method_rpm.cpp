@@ -2,9 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
+#include <vector>
 
 #include "core/linex/shell_quote.h"
+#include "core/xml/xml_value.h"
 #include "linux_install/driver/engine_services.h"
 #include "linux_install/engine/command_output.h"
 #include "linux_install/engine/install_method.h"
@@ -12,10 +13,10 @@
 #include "linux_install/engine/installer_log.h"
 #include "linux_install/engine/method_commands.h"
 #include "linux_install/engine/package.h"
-#include "linux_install/engine/package_rpm.h"
 #include "linux_install/engine/rpm_command.h"
 #include "linux_install/engine/rpm_database.h"
 #include "linux_install/engine/rpm_versions.h"
+#include "linux_install/engine/shell_words.h"
 #include "linux_install/engine/temp_file.h"
 
 namespace {
@@ -107,41 +108,67 @@ void RunOrThrow(const std::string& command_line, rpmProgress* progress) {
     fclose(output);
 }
 
-// Whether some installed version of `name`, in the database the method works on, lies in the
-// conflict's range.
-bool IsConflictInstalled(const std::string& name, uint32_t flags, const std::string& version) {
-    const std::string command = "rpm -q --queryformat '%{EPOCH}:%{VERSION}-%{RELEASE}\\n' " +
-                                LinuxEx::ShellQuote(name) + " " + DatabaseOption();
+struct InstalledRpm {
+    std::string epoch;  // "(none)" when the package has none
+    std::string version;
+    std::string release;
+};
+
+// The installed versions of exactly `name` in the database the method works on; false when rpm
+// cannot tell. "rpm -qa name=<pattern>" matches the names against a pattern and never reads its
+// argument as an option or a package file ("rpm -q" reads a name that ends in ".rpm" as one and
+// expands the macros in it), so a name that holds a pattern character cannot be asked about.
+bool FindInstalled(const std::string& name, std::vector<InstalledRpm>& found) {
+    found.clear();
+    if (name.find_first_of("*?[\\") != std::string::npos) return false;
+    const std::string command =
+        "rpm -qa --queryformat '%{NAME:shescape} %{EPOCH} %{VERSION:shescape} "
+        "%{RELEASE:shescape}\\n' " +
+        DatabaseOption() + " -- " + LinuxEx::ShellQuote("name=" + name);
     NoteCommand(command);
     int status = -1;
-    std::istringstream installed(ReadCommandOutput(command, &status));
-    if (status != 0) return false;
-    for (std::string evr; std::getline(installed, evr);)
-        if (!evr.empty() && IsInRpmRange(evr, flags, version)) return true;
+    std::vector<ShellWord> words;
+    if (!ReadShellWords(ReadCommandOutput(command, &status), words) || status != 0 ||
+        words.size() % 4 != 0)
+        return false;
+    for (size_t at = 0; at < words.size(); at += 4)
+        if (words[at].text == name)
+            found.push_back({words[at + 1].text, words[at + 2].text, words[at + 3].text});
+    return true;
+}
+
+// Whether some installed version of the conflict's package lies in its range.
+bool IsConflictInstalled(const PackageConflict& conflict) {
+    std::vector<InstalledRpm> installed;
+    if (!FindInstalled(conflict.name, installed)) return false;
+    for (const InstalledRpm& rpm : installed)
+        if (IsInRpmRange(rpm.epoch + ":" + rpm.version + "-" + rpm.release, conflict.flags,
+                         conflict.version))
+            return true;
     return false;
 }
 
+// True when rpm tells that no installed package answers to `label` ("name", "name-version" or
+// "name-version-release", as "rpm -e" reads it) among the packages named `name`.
+bool IsLabelMissing(const std::string& name, const std::string& label) {
+    std::vector<InstalledRpm> installed;
+    if (!FindInstalled(name, installed)) return false;
+    for (const InstalledRpm& rpm : installed) {
+        const std::string with_version = name + "-" + rpm.version;
+        if (label == name || label == with_version || label == with_version + "-" + rpm.release)
+            return false;
+    }
+    return true;
+}
+
 void EraseConflicts(Package& package) {
-    std::vector<std::string> names;
-    package.GetConflicts(names);
-    if (names.empty()) return;
-    // The ranges come beside the names, in the same order.
-    const std::string query = "rpm -qp " + LinuxEx::ShellQuote(package.GetFilePath()) +
-                              " --queryformat '[%{CONFLICTFLAGS} %{CONFLICTVERSION};]'";
-    NoteCommand(query);
-    const std::vector<std::string> ranges = SplitQueryList(ReadCommandOutput(query));
-    for (size_t i = 0; i < names.size(); ++i) {
-        uint32_t flags = 0;
-        std::string version;
-        if (i < ranges.size()) {
-            const size_t blank = ranges[i].find(' ');
-            flags = static_cast<uint32_t>(strtoul(ranges[i].c_str(), nullptr, 10));
-            if (blank != std::string::npos) version = ranges[i].substr(blank + 1);
-        }
-        if (!IsConflictInstalled(names[i], flags, version)) continue;
+    std::vector<PackageConflict> conflicts;
+    package.GetConflicts(conflicts);
+    for (const PackageConflict& conflict : conflicts) {
+        if (!IsConflictInstalled(conflict)) continue;
         std::string command;
-        if (!FormatCommand(command, kMaxInstallCommand, "rpm -e %s %s %s", ForceOption().c_str(),
-                           LinuxEx::ShellQuote(names[i]).c_str(), DatabaseOption().c_str()))
+        if (!FormatCommand(command, kMaxInstallCommand, "rpm -e %s %s -- %s", ForceOption().c_str(),
+                           DatabaseOption().c_str(), LinuxEx::ShellQuote(conflict.name).c_str()))
             ThrowTooLong("erase a conflicting package", kMaxInstallCommand);
         FILE* output = CreateTempFile();
         RunRpmCommand(output, command, nullptr);
@@ -175,33 +202,41 @@ public:
         const bool no_deps =
             flags.foreign_database || (skip_dependency_check != nullptr && *skip_dependency_check);
         std::string command;
-        if (!FormatCommand(command, kMaxInstallCommand, "rpm -U %s --force %s %s %s %s %s",
+        if (!FormatCommand(command, kMaxInstallCommand, "rpm -U %s --force %s %s %s %s -- %s",
                            flags.esx25 ? "" : "--percent", ForceOption().c_str(),
                            no_deps ? "--nodeps" : "", flags.esx25 ? "" : "--nopostun",
-                           LinuxEx::ShellQuote(package.GetFilePath()).c_str(),
-                           DatabaseOption().c_str()))
+                           DatabaseOption().c_str(),
+                           LinuxEx::ShellQuote(package.GetFilePath()).c_str()))
             ThrowTooLong("install a package", kMaxInstallCommand);
         RunOrThrow(command, progress);
     }
 
     void Remove(Package& package) override {
-        std::string name;
-        const Processor::String full_name = package.GetFullName();
-        for (int32_t i = 0; i < full_name.length(); ++i)
-            name += static_cast<char>(full_name.charAt(i) & 0xFF);
+        const std::string name = Common::NarrowString(ToUtf16(package.GetName()));
+        const std::string label = Common::NarrowString(ToUtf16(package.GetFullName()));
         std::string command;
-        if (!FormatCommand(command, kMaxRemoveCommand, "rpm -e %s %s %s", ForceOption().c_str(),
-                           LinuxEx::ShellQuote(name).c_str(), DatabaseOption().c_str()))
+        if (!FormatCommand(command, kMaxRemoveCommand, "rpm -e %s %s -- %s", ForceOption().c_str(),
+                           DatabaseOption().c_str(), LinuxEx::ShellQuote(label).c_str()))
             ThrowTooLong("remove a package", kMaxRemoveCommand);
-        RunOrThrow(command, nullptr);
+        FILE* output = CreateTempFile();
+        if (RunRpmCommand(output, command, nullptr) != 0) {
+            // A package rpm removed by itself (one that an upgrade obsoleted) or one a record
+            // kept after it went must not block the removal of the rest.
+            if (!IsLabelMissing(name, label)) {
+                rewind(output);
+                throw TransactionError(output);
+            }
+            InstallerLog::Info("Package %s is not installed: counted as removed.", label.c_str());
+        }
+        fclose(output);
     }
 
     bool IsInstalled(const std::string& capability) override {
         const std::string quoted = LinuxEx::ShellQuote(capability);
         if (!Flags().foreign_database)
-            return SystemSucceeds("rpm -q --whatprovides " + quoted + " >/dev/null 2>&1");
+            return SystemSucceeds("rpm -q --whatprovides -- " + quoted + " >/dev/null 2>&1");
         if (IsForeignCapabilityPresent(capability)) return true;
-        return SystemSucceeds("rpm -q --whatprovides " + quoted + " " + DatabaseOption() +
+        return SystemSucceeds("rpm -q --whatprovides " + DatabaseOption() + " -- " + quoted +
                               " >/dev/null 2>&1");
     }
 

@@ -21,6 +21,14 @@ public:
                                "Trying to install rpm package by YUM install method");
         const char* path = package.GetFilePath();
         const std::string name = path != nullptr ? path : "";
+        if (IsRefusedYumName(name)) {
+            YumError error;
+            error.Format(
+                "Cannot install package %s using YUM: a name that begins with \"-\" or ends in "
+                "\".rpm\" is not read as a package name.",
+                name.c_str());
+            throw error;
+        }
         if (IsInstalled(name)) {
             InstallerLog::Warning(
                 "InstallMethodYUM: installation of already installed package %s was requested, "
@@ -46,7 +54,8 @@ public:
     void Remove(Package&) override {}
 
     bool IsInstalled(const std::string& name) override {
-        return SystemSucceeds("rpm -q " + LinuxEx::ShellQuote(name) + " >/dev/null 2>&1");
+        return !IsRefusedYumName(name) &&
+               SystemSucceeds("rpm -q -- " + LinuxEx::ShellQuote(name) + " >/dev/null 2>&1");
     }
 
 protected:

@@ -1,7 +1,10 @@
 #include "linux_install/engine/install_transaction.h"
 
-#include <map>
 #include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/common/safe_assert.h"
 #include "core/xml/xml_tag.h"
@@ -64,35 +67,58 @@ void InstallTransaction::CheckDependencies(PackageList* added) {
 
 void InstallTransaction::SortByDependencies() {
     const size_t count = packages_.size();
-    std::map<std::u16string, size_t> positions;
-    for (size_t i = 0; i < count; ++i) positions[ToUtf16(packages_[i]->GetName())] = i;
-    // An acyclic list is sorted with at most count * (count - 1) / 2 swaps, whereas the walk
-    // may take more steps than count * count (a chain listed dependencies first): the limit
-    // counts swaps.
-    size_t swaps = 0;
-    size_t current = 0;
-    while (current < count) {
-        Package* package = packages_[current];
-        bool swapped = false;
-        for (const auto& dependency : DependenciesOf(*package)) {
-            const auto found = positions.find(ToUtf16(dependency->GetName()));
-            if (found == positions.end() || found->second >= current) continue;
-            const size_t target = found->second;
-            packages_.Swap(target, current);
-            positions[ToUtf16(package->GetName())] = target;
-            found->second = current;
-            // The dependent now stands at `target`: its other dependencies may stand before it.
-            current = target;
-            swapped = true;
-            break;
+    // A dependency names the last package of its name in the list; one on the package's own
+    // name orders nothing.
+    std::unordered_map<std::u16string, size_t> positions;
+    std::vector<std::u16string> names(count);
+    for (size_t i = 0; i < count; ++i) {
+        names[i] = ToUtf16(packages_[i]->GetName());
+        positions[names[i]] = i;
+    }
+    std::unordered_map<Package*, std::vector<size_t>> read;
+    std::vector<const std::vector<size_t>*> needs(count);
+    for (size_t i = 0; i < count; ++i) {
+        auto [entry, first] = read.try_emplace(packages_[i]);
+        if (first) {
+            for (const auto& dependency : DependenciesOf(*packages_[i])) {
+                const auto found = positions.find(ToUtf16(dependency->GetName()));
+                if (found != positions.end() && names[found->second] != names[i])
+                    entry->second.push_back(found->second);
+            }
         }
-        if (!swapped) {
-            ++current;
-        } else if (++swaps > count * count) {
-            Common::SafeAssert("!\"Cycle dependency found in package-list!\"", kSource, __LINE__);
-            return;
+        needs[i] = &entry->second;
+    }
+
+    // Depth first from the end of the list, each package after what it needs: the install
+    // order, whose reverse is the removal order. A list already in removal order stays as it is.
+    enum class Mark : unsigned char { kNew, kOpen, kDone };
+    std::vector<Mark> marks(count, Mark::kNew);
+    std::vector<Package*> install_order;
+    install_order.reserve(count);
+    std::vector<std::pair<size_t, size_t>> stack;  // a package and the next of its needs
+    bool cycle = false;
+    for (size_t start = count; start-- > 0;) {
+        if (marks[start] != Mark::kNew) continue;
+        marks[start] = Mark::kOpen;
+        stack.emplace_back(start, 0);
+        while (!stack.empty()) {
+            auto& [at, next] = stack.back();
+            if (next < needs[at]->size()) {
+                const size_t need = (*needs[at])[next++];
+                if (marks[need] == Mark::kOpen) cycle = true;
+                if (marks[need] != Mark::kNew) continue;
+                marks[need] = Mark::kOpen;
+                stack.emplace_back(need, 0);
+                continue;
+            }
+            marks[at] = Mark::kDone;
+            install_order.push_back(packages_[at]);
+            stack.pop_back();
         }
     }
+    if (cycle)
+        Common::SafeAssert("!\"Cycle dependency found in package-list!\"", kSource, __LINE__);
+    packages_.Reorder(std::vector<Package*>(install_order.rbegin(), install_order.rend()));
 }
 
 void InstallTransaction::ExcludePackagesOf(const InstallTransaction& other) {

@@ -46,8 +46,10 @@ public:
     // left to the install, which asks the system.
     void CheckDependencies(PackageList* added = nullptr);
     // Puts every package before the packages of the list it depends on by name: the order in
-    // which they can be removed. A dependency cycle is reported through the assertion facility
-    // and leaves the order reached.
+    // which they can be removed. Each package's requirements are read once. The order is the
+    // reverse of a depth-first install order taken from the end of the list, so a list already
+    // in removal order stays as it is and one in install order is reversed. A dependency cycle
+    // is reported through the assertion facility, and the order then breaks it somewhere.
     void SortByDependencies();
     // Takes out every package whose name a package of `other` has.
     void ExcludePackagesOf(const InstallTransaction& other);

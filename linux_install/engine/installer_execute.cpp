@@ -8,6 +8,7 @@
 #include "linux_install/engine/install_phase.h"
 #include "linux_install/engine/install_transaction.h"
 #include "linux_install/engine/installer.h"
+#include "linux_install/engine/installer_errors.h"
 #include "linux_install/engine/installer_log.h"
 #include "linux_install/engine/package.h"
 #include "linux_install/engine/package_manager.h"
@@ -70,10 +71,11 @@ std::exception_ptr UninstallObsoletePackages(InstallTransaction& obsolete) {
     return failure;
 }
 
-// Takes the obsolete packages that were removed out of the record of `directory`.
-void DropRemovedPackages(const InstallTransaction& obsolete, const std::u16string& directory) {
+// Takes the packages of the removal transaction that were removed out of the record of
+// `directory`, so that it lists what is still installed.
+void DropRemovedPackages(const InstallTransaction& removal, const std::u16string& directory) {
     PackageList removed;
-    for (Package* package : obsolete.GetPackages())
+    for (Package* package : removal.GetPackages())
         if (package->IsProcessed()) removed.Append(package);
     if (removed.size() == 0) return;
     XmlDocument record(nullptr, &Common::DeleteXmlTag);
@@ -127,7 +129,17 @@ void Installer::ExecuteUninstall() {
     if (created.Failed()) throw created;
     FindSharedPackages(*transaction_, own, installed);
     transaction_->SortByDependencies();
-    RemoveTransactionContents(*transaction_);
+    try {
+        RemoveTransactionContents(*transaction_);
+    } catch (...) {
+        // The removal's failure is the one to report; a record that cannot be rewritten keeps
+        // packages that went, which the next uninstall counts as removed.
+        try {
+            DropRemovedPackages(*transaction_, own);
+        } catch (const Error&) {
+        }
+        throw;
+    }
     const Common::Error deleted = cleanser->DeleteUnusedRegistryEntries();
     if (deleted.Failed()) throw deleted;
 }

@@ -36,7 +36,8 @@ private:
     bool processed_ = false;
 };
 
-// A requirement of a package.
+// A requirement of a package. Only packages named GetName() can satisfy it, so that lists find
+// the candidates by name.
 class PackageDependency {
 public:
     virtual ~PackageDependency();
@@ -48,6 +49,19 @@ public:
 };
 
 using DependencyList = std::vector<std::unique_ptr<PackageDependency>>;
+
+// A package that cannot be installed beside the one that names it, in the versions the range
+// gives: the sense bits of `flags` (2 less, 4 greater, 8 equal) against `version`; no sense bits
+// means every version.
+struct PackageConflict {
+    std::string name;
+    uint32_t flags = 0;
+    std::string version;
+
+    bool operator==(const PackageConflict& other) const {
+        return name == other.name && flags == other.flags && version == other.version;
+    }
+};
 
 class Package : public Processable {
 public:
@@ -61,8 +75,8 @@ public:
     virtual void GetDependencies(DependencyList& dependencies) = 0;
     // Bytes installed.
     virtual uint64_t GetSize() = 0;
-    // Puts the names of the packages it conflicts with into `names`.
-    virtual void GetConflicts(std::vector<std::string>& names) = 0;
+    // Puts the packages it conflicts with into `conflicts`, each with its version range.
+    virtual void GetConflicts(std::vector<PackageConflict>& conflicts) = 0;
     // The RPM file's path, or null when the package has none.
     virtual const char* GetFilePath() = 0;
     // The name, then "-" and the version and "-" and the release where they are not empty.
@@ -86,7 +100,7 @@ public:
     Processor::String GetVersion() override { return Query(kPackageVersion); }
     Processor::String GetRelease() override { return Query(kPackageRelease); }
     Processor::String GetVendor() override { return Query(kPackageVendor); }
-    void GetConflicts(std::vector<std::string>&) override {}
+    void GetConflicts(std::vector<PackageConflict>&) override {}
     const char* GetFilePath() override { return nullptr; }
     Processor::String GetFullName() override;
     std::unique_ptr<Common::XmlTag> ToXml() override;

@@ -60,24 +60,42 @@ void PackageList::Parse(const PackageList& source, const Common::XmlTag& element
     packages_.insert(packages_.end(), read.begin(), read.end());
 }
 
+const std::vector<size_t>* PackageList::PositionsOf(const Processor::String& name) const {
+    for (; indexed_ < packages_.size(); ++indexed_)
+        index_[ToUtf16(packages_[indexed_]->GetName())].push_back(indexed_);
+    const auto found = index_.find(ToUtf16(name));
+    return found != index_.end() ? &found->second : nullptr;
+}
+
+void PackageList::ForgetIndex() {
+    index_.clear();
+    indexed_ = 0;
+}
+
 Package* PackageList::Find(const Processor::String& name) const {
-    for (Package* package : packages_) {
-        if (package->GetName() == name) return package;
-    }
-    return nullptr;
+    const std::vector<size_t>* positions = PositionsOf(name);
+    return positions != nullptr ? packages_[positions->front()] : nullptr;
 }
 
 Package* PackageList::Find(const std::string& name) const { return Find(WidenBytes(name)); }
 
 Package* PackageList::FindSatisfying(const PackageDependency& dependency) const {
-    for (Package* package : packages_) {
-        if (dependency.IsSatisfiedBy(*package)) return package;
+    const std::vector<size_t>* positions = PositionsOf(dependency.GetName());
+    if (positions == nullptr) return nullptr;
+    for (const size_t position : *positions) {
+        if (dependency.IsSatisfiedBy(*packages_[position])) return packages_[position];
     }
     return nullptr;
 }
 
+void PackageList::Reorder(std::vector<Package*> order) {
+    packages_ = std::move(order);
+    ForgetIndex();
+}
+
 void PackageList::RemoveIf(const std::function<bool(Package*)>& drop) {
     packages_.erase(std::remove_if(packages_.begin(), packages_.end(), drop), packages_.end());
+    ForgetIndex();
 }
 
 bool PackageList::IsSatisfied(const PackageDependency& dependency) const {

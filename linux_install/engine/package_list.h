@@ -1,11 +1,13 @@
 // A list of packages in insertion order: the package manager's pool, the packages of a feature
-// and of the install transaction. Only an owning list deletes its packages.
+// and of the install transaction. Only an owning list deletes its packages. Searches by name go
+// through an index of the names, read once per package when the list is first searched after
+// the package was added.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <string>
-#include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "processor/string.h"
@@ -45,7 +47,9 @@ public:
     bool IsSatisfied(const PackageDependency& dependency) const;
 
     void Append(Package* package) { packages_.push_back(package); }
-    void Swap(size_t a, size_t b) { std::swap(packages_[a], packages_[b]); }
+    // Puts the list's own packages into the order of `order`, which holds each of them as often
+    // as the list does.
+    void Reorder(std::vector<Package*> order);
     // Takes every package for which `drop` is true out of the list (deleting none, also in an
     // owning list); the others keep their order.
     void RemoveIf(const std::function<bool(Package*)>& drop);
@@ -57,6 +61,13 @@ public:
     const_iterator end() const { return packages_.end(); }
 
 private:
+    // The positions of the packages named `name`, in list order, or null.
+    const std::vector<size_t>* PositionsOf(const Processor::String& name) const;
+    void ForgetIndex();
+
     std::vector<Package*> packages_;
     bool owning_;
+    // Positions by name of packages_[0, indexed_).
+    mutable std::unordered_map<std::u16string, std::vector<size_t>> index_;
+    mutable size_t indexed_ = 0;
 };

@@ -25,10 +25,10 @@ bool EndsWithRpm(const std::string& name) {
 // The entry's name becomes a file name in the RPM folder and an argument of rpm. A '/' would
 // leave the folder and a NUL would cut the name; the archive reads a '\' in a name as '/', so
 // such a name would not find its own entry; rpm expands '*', '?', '[' and '{' in its file
-// arguments as patterns and drops quotes, so it would read other files or none. ("." and ".."
-// never end in ".rpm".)
+// arguments as patterns, drops quotes and expands '%' as macros (which may run commands), so it
+// would read other files or none. ("." and ".." never end in ".rpm".)
 bool IsPlainFileName(const std::string& name) {
-    return name.find_first_of(std::string("/\\*?[{'\"\0", 9)) == std::string::npos;
+    return name.find_first_of(std::string("/\\*?[{'\"%\0", 10)) == std::string::npos;
 }
 
 }  // namespace

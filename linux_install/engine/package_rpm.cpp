@@ -5,19 +5,31 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 #include "core/linex/shell_quote.h"
 #include "linux_install/driver/engine_services.h"
 #include "linux_install/engine/command_output.h"
 #include "linux_install/engine/installer_errors.h"
 #include "linux_install/engine/name_dependency.h"
+#include "linux_install/engine/rpm_package_query.h"
 #include "processor/converter.h"
 
 namespace {
 
 constexpr int32_t kFieldCount = 6;
-const char* const kFieldTags[kFieldCount] = {"NAME",    "SUMMARY", "DESCRIPTION",
-                                             "VERSION", "RELEASE", "VENDOR"};
+
+// A field as UTF-16, no-break spaces made plain spaces.
+Processor::String FieldText(const std::string& bytes) {
+    Processor::String text;
+    std::unique_ptr<Processor::Converter> converter(
+        Processor::CreateConverter(Processor::kUtf8Converter));
+    if (converter == nullptr) return text;
+    converter->BytesToString(text, bytes.data(),
+                             static_cast<int32_t>(std::min<size_t>(bytes.size(), INT32_MAX)));
+    text.findAndReplace(Processor::String(u"\u00A0"), Processor::String(u" "));
+    return text;
+}
 
 class PackageRPM : public PackageImpl {
 public:
@@ -28,76 +40,47 @@ public:
     PackageRPM(const PackageRPM&) = delete;
     PackageRPM& operator=(const PackageRPM&) = delete;
 
-    // Reads the name; false when rpm does not read the file.
-    bool Check(int* status) {
-        fields_[kPackageName] = QueryText(kFieldTags[kPackageName], status);
-        cached_[kPackageName] = *status == 0;
-        return cached_[kPackageName];
+    // Reads every field; false when rpm does not read the file.
+    bool Read(int* status) {
+        const std::string output =
+            ReadCommandOutput("rpm -qp --queryformat '" + std::string(kRpmPackageQueryFormat) +
+                                  "' -- " + LinuxEx::ShellQuote(path_),
+                              status);
+        RpmPackageFields fields;
+        if (*status != 0 || !ReadRpmPackageFields(output, fields)) return false;
+        for (int32_t field = 0; field < kFieldCount; ++field)
+            fields_[field] = FieldText(fields.texts[field]);
+        size_ = fields.size;
+        requirements_ = std::move(fields.requirements);
+        conflicts_ = std::move(fields.conflicts);
+        return true;
     }
 
     Processor::String Query(int32_t field) override {
         if (field < 0 || field >= kFieldCount) return Processor::String();
-        if (!cached_[field]) {
-            fields_[field] = QueryText(kFieldTags[field], nullptr);
-            cached_[field] = true;
-        }
         return fields_[field];
     }
 
     void GetDependencies(DependencyList& dependencies) override {
         dependencies.clear();
-        for (const std::string& name : QueryList("REQUIRENAME"))
+        for (const std::string& name : requirements_)
             dependencies.push_back(std::make_unique<NameDependency>(WidenBytes(name)));
     }
 
-    uint64_t GetSize() override {
-        return static_cast<uint64_t>(atoll(ReadCommandOutput(QueryCommand("SIZE")).c_str()));
-    }
-
-    void GetConflicts(std::vector<std::string>& names) override {
-        names = QueryList("CONFLICTNAME");
-    }
-
+    uint64_t GetSize() override { return size_; }
+    void GetConflicts(std::vector<PackageConflict>& conflicts) override { conflicts = conflicts_; }
     const char* GetFilePath() override { return path_.c_str(); }
     bool IsLocalRpm() override { return true; }
 
 private:
-    std::string QueryCommand(const char* tag) const {
-        return "rpm -qp " + LinuxEx::ShellQuote(path_) + " --queryformat '%{" + tag + "}'";
-    }
-
-    std::vector<std::string> QueryList(const char* tag) const {
-        return SplitQueryList(ReadCommandOutput("rpm -qp " + LinuxEx::ShellQuote(path_) +
-                                                " --queryformat '[%{" + tag + "};]'"));
-    }
-
-    // The field as UTF-16, no-break spaces made plain spaces.
-    Processor::String QueryText(const char* tag, int* status) const {
-        const std::string output = ReadCommandOutput(QueryCommand(tag), status);
-        Processor::String text;
-        std::unique_ptr<Processor::Converter> converter(
-            Processor::CreateConverter(Processor::kUtf8Converter));
-        if (converter == nullptr) return text;
-        converter->BytesToString(text, output.data(),
-                                 static_cast<int32_t>(std::min<size_t>(output.size(), INT32_MAX)));
-        text.findAndReplace(Processor::String(u"\u00A0"), Processor::String(u" "));
-        return text;
-    }
-
     std::string path_;
-    bool cached_[kFieldCount] = {};
     Processor::String fields_[kFieldCount];
+    uint64_t size_ = 0;
+    std::vector<std::string> requirements_;
+    std::vector<PackageConflict> conflicts_;
 };
 
 }  // namespace
-
-std::vector<std::string> SplitQueryList(const std::string& output) {
-    std::vector<std::string> pieces;
-    size_t start = 0;
-    for (size_t end; (end = output.find(';', start)) != std::string::npos; start = end + 1)
-        pieces.push_back(output.substr(start, end - start));
-    return pieces;
-}
 
 std::unique_ptr<Package> CreatePackageRPM(const std::u16string& entry_name,
                                           const std::string& directory) {
@@ -106,7 +89,7 @@ std::unique_ptr<Package> CreatePackageRPM(const std::u16string& entry_name,
     auto package =
         std::make_unique<PackageRPM>(ExtractDataFile(directory.c_str(), name.c_str(), nullptr));
     int status = 0;
-    if (!package->Check(&status)) {
+    if (!package->Read(&status)) {
         // A file rpm cannot read would pass for a package without a name, size or requirements.
         FatalError error;
         error.Format("Cannot read the RPM package %s (rpm exit status %i).", name.c_str(), status);

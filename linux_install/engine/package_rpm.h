@@ -1,17 +1,12 @@
 // Packages from the RPM files of the package container. Each file is copied into the package
-// manager's RPM directory; its fields come from the system's rpm ("rpm -qp"), and the copy is
-// deleted with the package.
+// manager's RPM directory; its fields come from the system's rpm in one "rpm -qp" when the
+// package is made, and the copy is deleted with the package.
 #pragma once
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "linux_install/engine/package.h"
-
-// The pieces of the output of an rpm list query ("[%{TAG};]"): the texts in front of each ';',
-// empty ones included; text behind the last ';' is dropped.
-std::vector<std::string> SplitQueryList(const std::string& output);
 
 // Copies the data file `entry_name` (the program's resource archive first, then the package
 // container) into `directory` under the same name and makes its package. Throws the errors of

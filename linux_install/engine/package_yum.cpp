@@ -7,6 +7,7 @@
 #include "core/linex/shell_quote.h"
 #include "linux_install/engine/installer_log.h"
 #include "linux_install/engine/method_commands.h"
+#include "linux_install/engine/yum_command.h"
 #include "linux_install/engine/yum_output.h"
 
 namespace {
@@ -31,7 +32,7 @@ public:
         return size_;
     }
 
-    void GetConflicts(std::vector<std::string>& names) override { names.clear(); }
+    void GetConflicts(std::vector<PackageConflict>& conflicts) override { conflicts.clear(); }
 
     const char* GetFilePath() override {
         if (name_.empty()) Resolve();
@@ -48,7 +49,7 @@ private:
 
     bool ResolveSpec(bool cache_only) {
         if (!spec_known_) FindName(cache_only);
-        if (name_.empty()) return false;
+        if (name_.empty() || Refused(name_)) return false;
         const std::vector<std::string> lines =
             ReadCommandLines(std::string("LANG=C yum ") + (cache_only ? "-C" : "") + " info " +
                              LinuxEx::ShellQuote(name_));
@@ -81,6 +82,7 @@ private:
             spec_known_ = true;
             return;
         }
+        if (Refused(spec_)) return;
         const std::vector<std::string> lines =
             ReadCommandLines(std::string("LANG=C yum -q") + (cache_only ? " -C" : "") +
                              " whatprovides " + LinuxEx::ShellQuote(spec_));
@@ -90,6 +92,15 @@ private:
         InstallerLog::Info("Resolved package that provides (%s), the name is %s ", spec_.c_str(),
                            name_.c_str());
         spec_known_ = true;
+    }
+
+    static bool Refused(const std::string& name) {
+        if (!IsRefusedYumName(name)) return false;
+        InstallerLog::Error(
+            "Not asking yum about %s: a name that begins with \"-\" or ends in \".rpm\" is not "
+            "read as a package name.",
+            name.c_str());
+        return true;
     }
 
     std::string name_;

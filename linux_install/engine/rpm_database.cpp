@@ -57,10 +57,11 @@ std::string RpmDbPath(const std::string& directory) {
 
 bool HasProductRpmDb(const std::string& directory) {
     const std::string database = RpmDbPath(directory);
-    if (!IsDirectory(database)) return false;
-    return RunCommandAndWait("rpm -q -f " + LinuxEx::ShellQuote(RpmMethodSettings().product_dir) +
-                             " --dbpath " + LinuxEx::ShellQuote(database) + " >/dev/null 2>&1") ==
-           0;
+    // rpm expands macros in the database path, more than once: a '%' cannot reach it literally.
+    if (database.find('%') != std::string::npos || !IsDirectory(database)) return false;
+    return RunCommandAndWait("rpm -q --dbpath " + LinuxEx::ShellQuote(database) + " -f -- " +
+                             LinuxEx::ShellQuote(RpmMethodSettings().product_dir) +
+                             " >/dev/null 2>&1") == 0;
 }
 
 bool IsTrustedRpmDb(const std::string& directory) {

@@ -8,7 +8,7 @@
 std::string RpmDbPath(const std::string& directory);
 
 // True when RpmDbPath(directory) is a directory whose database knows the owner of the
-// product's directory.
+// product's directory; false for a path with a '%', which rpm would expand as a macro.
 bool HasProductRpmDb(const std::string& directory);
 
 // Whether the database in `directory` may be trusted by root: the database directory and every

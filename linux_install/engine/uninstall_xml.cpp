@@ -1,8 +1,6 @@
 #include "linux_install/engine/uninstall_xml.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <set>
 
@@ -13,6 +11,7 @@
 #include "core/xml/xml_value.h"
 #include "enterprise/common/strings/utf8.h"
 #include "linux_install/engine/descriptor.h"
+#include "linux_install/engine/descriptor_calls.h"
 #include "linux_install/engine/install_transaction.h"
 #include "linux_install/engine/installer_errors.h"
 #include "linux_install/engine/installer_log.h"
@@ -109,20 +108,24 @@ void WriteUninstallXml(const std::u16string& directory, const Common::XmlTag& ro
     Common::SaveXml(&root, *text, Common::XML_SAVE_INDENT | Common::XML_SAVE_BOM);
     if (text->error.Failed()) ThrowRecordError("Cannot write output file: %s", path);
 
-    const ScopedDescriptor dir(open(dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DescriptorCalls& calls = CurrentDescriptorCalls();
+    const ScopedDescriptor dir(calls.Open(dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const ScopedDescriptor file(
-        dir.get() == -1 ? -1
-                        : openat(dir.get(), kTemporaryName,
-                                 O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+        dir.get() == -1
+            ? -1
+            : calls.OpenAt(dir.get(), kTemporaryName,
+                           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (file.get() == -1) ThrowRecordError("Cannot create output file: %s", path);
-    // A record that reached the disk only in part must never replace the old one.
-    if (fchmod(file.get(), 0644) != 0 || !WriteAll(file.get(), text->GetData(), text->Size()) ||
-        fsync(file.get()) != 0 ||
-        renameat(dir.get(), kTemporaryName, dir.get(), "uninstall.xml") != 0) {
-        unlinkat(dir.get(), kTemporaryName, 0);
+    // A record that reached the disk only in part must never replace the old one, and the
+    // rename must reach the disk with the directory.
+    if (calls.Fchmod(file.get(), 0644) != 0 ||
+        !calls.WriteAll(file.get(), text->GetData(), text->Size()) ||
+        calls.Fsync(file.get()) != 0 ||
+        calls.RenameAt(dir.get(), kTemporaryName, dir.get(), "uninstall.xml") != 0) {
+        calls.UnlinkAt(dir.get(), kTemporaryName, 0);
         ThrowRecordError("Cannot write output file: %s", path);
     }
-    fsync(dir.get());
+    calls.Fsync(dir.get());
 }
 
 void UpdateUninstallXml(InstallTransaction& transaction, const std::u16string& directory) {

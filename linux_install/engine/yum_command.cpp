@@ -106,3 +106,8 @@ bool AskExitAfterYumFailure() {
            !AskUser(Console(kMessageTitle), Console(kYumFailed), Console(kYumFailedDetail), nullptr,
                     Console(kExitButton), Console(kSkipButton), false);
 }
+
+bool IsRefusedYumName(const std::string& name) {
+    return (!name.empty() && name[0] == '-') ||
+           (name.size() >= 4 && name.compare(name.size() - 4, 4, ".rpm") == 0);
+}

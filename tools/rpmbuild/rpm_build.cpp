@@ -100,7 +100,8 @@ std::string SpecText(const RpmPackage& package) {
     const std::pair<const char*, const std::vector<std::string>*> kLists[] = {
         {"Requires", &package.requirements},
         {"Provides", &package.provides},
-        {"Conflicts", &package.conflicts}};
+        {"Conflicts", &package.conflicts},
+        {"Obsoletes", &package.obsoletes}};
     for (const auto& [tag, list] : kLists) {
         for (const std::string& item : *list) {
             CheckRequired(tag, item);

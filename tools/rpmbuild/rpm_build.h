@@ -19,6 +19,7 @@ struct RpmPackage {
     std::vector<std::string> requirements;
     std::vector<std::string> provides;
     std::vector<std::string> conflicts;
+    std::vector<std::string> obsoletes;
     // Scriptlet section ("pre", "post", "preun", "postun") and its shell text.
     std::vector<std::pair<std::string, std::string>> scriptlets;
     // Absolute path the file is installed at, and its content. Paths hold no blank or quote.

@@ -62,12 +62,12 @@ protected:
         ASSERT_EQ(test_support::RpmInstallDirectly(path, home_.path() + "/.rpmdb", true), 0);
     }
 
-    // Makes the running kernel's module tree, owned by `owner`.
+    // Makes the running kernel's module tree, owned by `owner` (empty: by no package).
     void ModuleTree(const std::string& owner) {
         const std::string dir = root_.Join("lib/modules/" + release_);
         ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
         root_.WriteFile("lib/modules/" + release_ + "/kernel", "");
-        Installed(owner, {{dir + "/kernel", ""}});
+        if (!owner.empty()) Installed(owner, {{dir + "/kernel", ""}});
     }
 
     test_support::FakeDriverScope driver_;
@@ -79,11 +79,13 @@ protected:
 TEST_F(BuildPrerequisitesTest, TheKernelNamesItsDevelopmentPackage) {
     struct Case {
         const char* release;
-        const char* owner;  // of the module tree; null: no tree
+        const char* owner;  // of the module tree; null: no tree, empty: no owner
         Strings names;
     };
     const Case kCases[] = {
         {"", nullptr, {"gcc", "make", "perl", "kernel-devel"}},
+        // rpm's "file ... is not owned by any package" is no owner's name.
+        {"3.10.0-9", "", {"gcc", "make", "perl", "kernel-devel-3.10.0-9"}},
         {"4.14.11-1", nullptr, {"gcc", "make", "perl", "kernel-devel-4.14.11-1"}},
         {"4.15.0-2",
          "kernel-core",

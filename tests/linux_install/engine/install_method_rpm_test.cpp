@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,8 +81,8 @@ protected:
 
     // The install command of the private database on Debian's rpm.
     std::string ForeignInstall(const std::string& path) const {
-        return "rpm -U --percent --force --force-debian --nodeps --nopostun " + Quoted(path) +
-               " --dbpath " + scope_.PrivateDb();
+        return "rpm -U --percent --force --force-debian --nodeps --nopostun --dbpath " +
+               scope_.PrivateDb() + " -- " + Quoted(path);
     }
 
     std::vector<std::string> PercentEvents() const {
@@ -120,8 +121,9 @@ TEST_F(InstallMethodRpmTest, InstallsAndRemovesRealPackagesInThePrivateDatabase)
 
     EXPECT_EQ(scope_.CommandsStartingWith("rpm -U"),
               (Strings{ForeignInstall(base_), ForeignInstall(app_)}));
-    EXPECT_EQ(scope_.CommandsStartingWith("rpm -e"),
-              (Strings{"rpm -e --force-debian 'vt-app-2.1-3' --dbpath " + scope_.PrivateDb()}));
+    EXPECT_EQ(
+        scope_.CommandsStartingWith("rpm -e"),
+        (Strings{"rpm -e --force-debian --dbpath " + scope_.PrivateDb() + " -- 'vt-app-2.1-3'"}));
 
     // rpm's "%% <percent>" lines reach the progress display, each install ending at 100.
     const Strings events = PercentEvents();
@@ -154,13 +156,13 @@ TEST_F(InstallMethodRpmTest, ErasesAConflictingPackageOnlyInsideTheConflictsRang
                       0);
         }
         std::unique_ptr<InstallMethod> method = CreateInstallMethodRPM();
-        FilePackage package(next, "vt-new", "1.0", "1", {"vt-old"});
+        FilePackage package(next, "vt-new", "1.0", "1", {{"vt-old", 2, "2"}});
         method->Install(package, nullptr, nullptr);
         EXPECT_EQ(InstalledPackages(scope_.PrivateDb()), c.after);
         EXPECT_EQ(scope_.CommandsStartingWith("rpm -e"),
-                  c.erased
-                      ? Strings{"rpm -e --force-debian 'vt-old' --dbpath " + scope_.PrivateDb()}
-                      : Strings{});
+                  c.erased ? Strings{"rpm -e --force-debian --dbpath " + scope_.PrivateDb() +
+                                     " -- 'vt-old'"}
+                           : Strings{});
     }
 }
 
@@ -175,14 +177,61 @@ TEST_F(InstallMethodRpmTest, AFailedCommandThrowsWithRpmsErrorOutput) {
     } catch (const TransactionError& error) {
         EXPECT_NE(OutputOf(error).find("broken.rpm"), std::string::npos) << OutputOf(error);
     }
-    FilePackage absent("", "vt-absent", "1.0", "1");
+    // A removal that the package's own script refuses leaves it installed.
+    RpmPackage refusing = Tiny("vt-refusing", "1.0");
+    refusing.scriptlets = {{"preun", "echo refused by vt-refusing >&2; exit 1"}};
+    ASSERT_EQ(test_support::RpmInstallDirectly(TestRpm(refusing), scope_.PrivateDb()), 0);
+    FilePackage installed("", "vt-refusing", "1.0", "1");
     try {
-        method->Remove(absent);
+        method->Remove(installed);
         FAIL() << "no error";
     } catch (const TransactionError& error) {
-        EXPECT_NE(OutputOf(error).find("vt-absent-1.0-1"), std::string::npos) << OutputOf(error);
+        EXPECT_NE(OutputOf(error).find("refused by vt-refusing"), std::string::npos)
+            << OutputOf(error);
     }
+    EXPECT_EQ(InstalledPackages(scope_.PrivateDb()), Strings{"vt-refusing-1.0"});
     EXPECT_NE(log.Text().find("finished with exit code 1"), std::string::npos);
+}
+
+// What rpm no longer has (an upgrade obsoleted it, or a record kept it after it went) counts as
+// removed, so that it never blocks the removal of the rest; rpm has to say so.
+TEST_F(InstallMethodRpmTest, ARemovalOfWhatRpmNoLongerHasCountsAsDone) {
+    std::unique_ptr<InstallMethod> method = CreateInstallMethodRPM();
+    FilePackage base(base_, "vt-base", "1.0", "1");
+    method->Install(base, nullptr, nullptr);
+    struct Case {
+        const char* name;
+        const char* version;
+        bool counted;
+    };
+    const Case kCases[] = {
+        {"vt-absent", "1.0", true},
+        {"vt-base", "0.9", true},  // another version of it is installed
+        // rpm matches its arguments as patterns: such a name cannot be asked about.
+        {"vt-ba*", "1.0", false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        test_support::LogCapture log;
+        FilePackage recorded("", c.name, c.version, "1");
+        const std::string label = std::string(c.name) + "-" + c.version + "-1";
+        if (c.counted) {
+            method->Remove(recorded);
+            EXPECT_NE(
+                log.Text().find("Package " + label + " is not installed: counted as removed."),
+                std::string::npos);
+        } else {
+            EXPECT_THROW(method->Remove(recorded), TransactionError);
+        }
+        EXPECT_EQ(InstalledPackages(scope_.PrivateDb()), Strings{"vt-base-1.0"});
+    }
+    // A database rpm cannot read tells nothing.
+    std::filesystem::create_directories(root_.Join("broken/.rpmdb"));
+    root_.WriteFile("broken/.rpmdb/rpmdb.sqlite", "not a database");
+    scope_.settings.private_dir = root_.Join("broken");
+    scope_.Apply();
+    FilePackage absent("", "vt-absent", "1.0", "1");
+    EXPECT_THROW(method->Remove(absent), TransactionError);
 }
 
 TEST_F(InstallMethodRpmTest, RefusesPackagesThatAreNoFileAndCommandsThatWouldBeCut) {
@@ -239,8 +288,8 @@ TEST_F(InstallMethodRpmTest, JudgesCapabilitiesOfTheForeignSystem) {
         scope_.commands.clear();
         EXPECT_EQ(method->IsInstalled(c.capability), c.present);
         EXPECT_EQ(scope_.commands,
-                  c.asks_rpm ? Strings{"rpm -q --whatprovides " + Quoted(c.capability) +
-                                       " --dbpath " + scope_.PrivateDb() + " >/dev/null 2>&1"}
+                  c.asks_rpm ? Strings{"rpm -q --whatprovides --dbpath " + scope_.PrivateDb() +
+                                       " -- " + Quoted(c.capability) + " >/dev/null 2>&1"}
                              : Strings{});
     }
     // PAM counts as present when ldd finds it for the login program.
@@ -259,8 +308,8 @@ TEST_F(InstallMethodRpmTest, OnEsx25TheCommandHasNoPercentAndNoPostUninstallOpti
     std::unique_ptr<rpmProgress> progress = CreateStatusRpmProgress("Installing");
     method->Install(base, progress.get(), nullptr);
     EXPECT_EQ(scope_.CommandsStartingWith("rpm -U"),
-              Strings{"rpm -U  --force --force-debian --nodeps  " + Quoted(base_) + " --dbpath " +
-                      scope_.PrivateDb()});
+              Strings{"rpm -U  --force --force-debian --nodeps  --dbpath " + scope_.PrivateDb() +
+                      " -- " + Quoted(base_)});
     EXPECT_EQ(InstalledPackages(scope_.PrivateDb()), Strings{"vt-base-1.0"});
     EXPECT_EQ(PercentEvents(), Strings{});
 }
@@ -279,10 +328,10 @@ TEST_F(InstallMethodRpmTest, GivesForceDebianOnlyWhenRpmKnowsIt) {
     method->Install(base, nullptr, nullptr);
     method->Remove(base);
     EXPECT_EQ(scope_.CommandsStartingWith("rpm -U"),
-              Strings{"rpm -U --percent --force  --nodeps --nopostun " + Quoted(base_) +
-                      " --dbpath " + scope_.PrivateDb()});
+              Strings{"rpm -U --percent --force  --nodeps --nopostun --dbpath " +
+                      scope_.PrivateDb() + " -- " + Quoted(base_)});
     EXPECT_EQ(scope_.CommandsStartingWith("rpm -e"),
-              Strings{"rpm -e  'vt-base-1.0-1' --dbpath " + scope_.PrivateDb()});
+              Strings{"rpm -e  --dbpath " + scope_.PrivateDb() + " -- 'vt-base-1.0-1'"});
     EXPECT_EQ(InstalledPackages(scope_.PrivateDb()), Strings{});
 }
 
@@ -319,8 +368,8 @@ TEST_F(InstallMethodRpmSystemTest, ChecksDependenciesUnlessAskedNotTo) {
     method->Install(app, nullptr, &skip);
     EXPECT_EQ(InstalledPackages(system_db_), (Strings{"sed-4.8", "vt-app-2.1"}));
     EXPECT_EQ(scope_.CommandsStartingWith("rpm -U"),
-              (Strings{"rpm -U --percent --force   --nopostun " + Quoted(app_) + " ",
-                       "rpm -U --percent --force  --nodeps --nopostun " + Quoted(app_) + " "}));
+              (Strings{"rpm -U --percent --force   --nopostun  -- " + Quoted(app_),
+                       "rpm -U --percent --force  --nodeps --nopostun  -- " + Quoted(app_)}));
 
     scope_.commands.clear();
     EXPECT_FALSE(method->IsInstalled("vt-capability"));
@@ -329,12 +378,12 @@ TEST_F(InstallMethodRpmSystemTest, ChecksDependenciesUnlessAskedNotTo) {
     EXPECT_TRUE(method->IsInstalled("vt-capability"));
     EXPECT_FALSE(method->IsInstalled("libm.so.6()(64bit)"));  // no list of assumed capabilities
     EXPECT_EQ(scope_.CommandsStartingWith("rpm -q --whatprovides"),
-              (Strings{"rpm -q --whatprovides 'vt-capability' >/dev/null 2>&1",
-                       "rpm -q --whatprovides 'vt-capability' >/dev/null 2>&1",
-                       "rpm -q --whatprovides 'libm.so.6()(64bit)' >/dev/null 2>&1"}));
+              (Strings{"rpm -q --whatprovides -- 'vt-capability' >/dev/null 2>&1",
+                       "rpm -q --whatprovides -- 'vt-capability' >/dev/null 2>&1",
+                       "rpm -q --whatprovides -- 'libm.so.6()(64bit)' >/dev/null 2>&1"}));
 
     method->Remove(app);
-    EXPECT_EQ(scope_.CommandsStartingWith("rpm -e"), Strings{"rpm -e  'vt-app-2.1-3' "});
+    EXPECT_EQ(scope_.CommandsStartingWith("rpm -e"), Strings{"rpm -e   -- 'vt-app-2.1-3'"});
     EXPECT_EQ(InstalledPackages(system_db_), (Strings{"sed-4.8", "vt-base-1.0"}));
 }
 

@@ -57,11 +57,11 @@ public:
 };
 
 // A package over an RPM file (or, with `local` false, a package that is no file), with the
-// conflict names its header would give.
+// conflicts its header would give.
 class FilePackage : public PackageImpl {
 public:
     FilePackage(std::string path, const std::string& name, const std::string& version,
-                const std::string& release, std::vector<std::string> conflicts = {},
+                const std::string& release, std::vector<PackageConflict> conflicts = {},
                 bool local = true)
         : path_(std::move(path)), conflicts_(std::move(conflicts)), local_(local) {
         fields_[kPackageName] = WidenBytes(name);
@@ -75,13 +75,13 @@ public:
     }
     void GetDependencies(DependencyList& dependencies) override { dependencies.clear(); }
     uint64_t GetSize() override { return 0; }
-    void GetConflicts(std::vector<std::string>& names) override { names = conflicts_; }
+    void GetConflicts(std::vector<PackageConflict>& conflicts) override { conflicts = conflicts_; }
     const char* GetFilePath() override { return path_.c_str(); }
     bool IsLocalRpm() override { return local_; }
 
 private:
     std::string path_;
-    std::vector<std::string> conflicts_;
+    std::vector<PackageConflict> conflicts_;
     bool local_;
     std::map<int32_t, Processor::String> fields_;
 };

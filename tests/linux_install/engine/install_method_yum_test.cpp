@@ -72,7 +72,7 @@ TEST_F(InstallMethodYumTest, MovesTheProgressStepByStepAndEndsAt100) {
     yum_.Reply("-y install gcc", Lines(24) + "Complete!\n");
     EXPECT_EQ(InstallGcc(CreateStatusRpmProgress("Prerequisites")), "");
     EXPECT_EQ(scope_.commands,
-              (Strings{"rpm -q 'gcc' >/dev/null 2>&1", "exec yum -y install 'gcc' 2>&1"}));
+              (Strings{"rpm -q -- 'gcc' >/dev/null 2>&1", "exec yum -y install 'gcc' 2>&1"}));
     EXPECT_NE(log_.Text().find("Running 'yum -y install 'gcc'':"), std::string::npos);
 
     const Strings events = Events();

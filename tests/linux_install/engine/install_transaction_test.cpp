@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -109,11 +112,15 @@ TEST_F(InstallTransactionTest, SortingPutsDependentsBeforeTheirDependencies) {
         {{"A:B", "B"}, {"B", "A"}, {"A", "B"}},
         // A's second dependency stands before it once the first swap is done.
         {{"A:B,C", "B", "C"}, {"C", "B", "A"}, {"A", "C", "B"}},
-        {{"A:C", "B", "C"}, {"C", "B", "A"}, {"A", "B", "C"}},
+        // A package is placed after what it needs in install order, from the end of the list.
+        {{"A:C", "B", "C"}, {"C", "B", "A"}, {"B", "A", "C"}},
         // Capabilities and packages outside the list leave the order alone.
         {{"A:libc.so.6,Z", "B:A", "Z"}, {"A", "B"}, {"B", "A"}},
         {{"A", "B", "C"}, {"C", "A", "B"}, {"C", "A", "B"}},
-        {{"A:B", "B:C", "C", "D:C"}, {"C", "B", "D", "A"}, {"A", "D", "B", "C"}},
+        {{"A:B", "B:C", "C", "D:C"}, {"C", "B", "D", "A"}, {"D", "A", "B", "C"}},
+        // A requirement of a package's own name orders nothing; a package listed twice stays
+        // twice, named by its last place.
+        {{"A:A,B", "B"}, {"B", "A", "B"}, {"B", "A", "B"}},
         // A chain listed dependencies first, the order in which packages install.
         {chain_pool, chain_list, chain_sorted},
     };
@@ -142,6 +149,113 @@ TEST_F(InstallTransactionTest, ACycleIsReportedAndEnds) {
     std::vector<std::string> names = PackageNames(transaction->GetPackages());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"A", "B", "C"}));
+}
+
+// The walk the sort replaced: at each place, a package with a dependency standing before it
+// swaps places with the first such one and is looked at again there; null where it gives up on a
+// cycle.
+std::optional<std::vector<std::string>> SwappingWalk(
+    std::vector<std::string> list, const std::map<std::string, std::vector<std::string>>& needs) {
+    std::map<std::string, size_t> positions;
+    for (size_t i = 0; i < list.size(); ++i) positions[list[i]] = i;
+    size_t swaps = 0;
+    for (size_t current = 0; current < list.size();) {
+        const std::string package = list[current];
+        bool swapped = false;
+        for (const std::string& need : needs.at(package)) {
+            const auto found = positions.find(need);
+            if (found == positions.end() || found->second >= current) continue;
+            const size_t target = found->second;
+            std::swap(list[target], list[current]);
+            positions[package] = target;
+            found->second = current;
+            current = target;
+            swapped = true;
+            break;
+        }
+        if (!swapped) {
+            ++current;
+        } else if (++swaps > list.size() * list.size()) {
+            return std::nullopt;
+        }
+    }
+    return list;
+}
+
+// A package of a random graph that counts how often its requirements are read.
+class CountingPackage : public PackageImpl {
+public:
+    CountingPackage(std::string name, std::vector<std::string> needs)
+        : name_(std::move(name)), needs_(std::move(needs)) {}
+    Processor::String Query(int32_t field) override {
+        return field == kPackageName ? Processor::String::fromUTF8(name_) : Processor::String();
+    }
+    void GetDependencies(DependencyList& dependencies) override {
+        ++reads;
+        for (const std::string& name : needs_)
+            dependencies.push_back(std::make_unique<NameDependency>(WidenBytes(name)));
+    }
+    uint64_t GetSize() override { return 0; }
+    bool IsLocalRpm() override { return false; }
+    int reads = 0;
+
+private:
+    std::string name_;
+    std::vector<std::string> needs_;
+};
+
+// On random graphs the sort reports a cycle exactly where the walk gave up on one, and puts every
+// package before what it needs otherwise; on a list already in removal order, and on a chain in
+// install order, it gives the walk's order.
+TEST_F(InstallTransactionTest, RandomGraphsAgreeWithTheSwappingWalk) {
+    std::mt19937 random(20240517);
+    enum Shape { kShuffled, kRemovalOrder, kInstallChain };
+    for (int trial = 0; trial < 3000; ++trial) {
+        const size_t count = 1 + random() % 9;
+        const Shape shape = static_cast<Shape>(trial % 3);
+        std::vector<std::string> order;  // a removal order: dependents first
+        for (size_t i = 0; i < count; ++i) order.push_back("P" + std::to_string(i));
+        std::shuffle(order.begin(), order.end(), random);
+        std::map<std::string, std::vector<std::string>> needs;
+        const bool with_cycle = shape == kShuffled && trial % 4 == 0 && count > 1;
+        for (size_t i = 0; i < count; ++i) {
+            std::vector<std::string>& own = needs[order[i]];
+            if (shape == kInstallChain) {
+                if (i + 1 < count) own.push_back(order[i + 1]);
+                continue;
+            }
+            for (size_t j = i + 1; j < count; ++j)
+                if (random() % 3 == 0) own.push_back(order[j]);
+            if (random() % 5 == 0) own.push_back("libc.so.6");
+            std::shuffle(own.begin(), own.end(), random);
+        }
+        if (with_cycle) needs[order.back()].push_back(order.front());
+        std::vector<std::string> list = order;
+        if (shape == kShuffled) std::shuffle(list.begin(), list.end(), random);
+        if (shape == kInstallChain) std::reverse(list.begin(), list.end());
+
+        std::map<std::string, std::unique_ptr<CountingPackage>> packages;
+        InstallTransaction transaction(manager_, method_, false);
+        for (const std::string& name : list) {
+            packages[name] = std::make_unique<CountingPackage>(name, needs[name]);
+            transaction.AddPackage(*packages[name]);
+        }
+        test_support::AssertCapture asserts;
+        transaction.SortByDependencies();
+        const std::vector<std::string> sorted = PackageNames(transaction.GetPackages());
+        const auto walked = SwappingWalk(list, needs);
+        SCOPED_TRACE(testing::PrintToString(list));
+        ASSERT_EQ(asserts.Reports().size(), walked ? 0u : 1u);
+        EXPECT_TRUE(std::is_permutation(sorted.begin(), sorted.end(), list.begin(), list.end()));
+        for (const auto& [name, package] : packages) EXPECT_EQ(package->reads, 1) << name;
+        if (!walked) continue;
+        std::map<std::string, size_t> place;
+        for (size_t i = 0; i < sorted.size(); ++i) place[sorted[i]] = i;
+        for (const auto& [name, own] : needs)
+            for (const std::string& need : own)
+                if (place.count(need) != 0) EXPECT_LT(place[name], place[need]) << name;
+        if (shape != kShuffled) EXPECT_EQ(sorted, *walked);
+    }
 }
 
 TEST_F(InstallTransactionTest, DependenciesAreResolvedFromThePool) {

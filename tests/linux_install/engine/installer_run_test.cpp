@@ -11,6 +11,7 @@
 #include "linux_install/engine/installer_errors.h"
 #include "tests/linux_install/engine/fake_yum.h"
 #include "tests/linux_install/engine/installer_test_support.h"
+#include "tests/linux_install/engine/recording_descriptor_calls.h"
 #include "tests/support/log_capture.h"
 
 namespace {
@@ -139,15 +140,83 @@ TEST(InstallerRunTest, FaultsLeaveAWholeRecordOfEveryInstalledPackage) {
     }
 }
 
-TEST(InstallerRunTest, AFailedRemovalEndsTheUninstallAndTheRecordStays) {
+TEST(InstallerRunTest, AFailedRemovalEndsTheUninstallAndTheRecordKeepsWhatIsLeft) {
     InstallerMachine machine;
     FirstInstall(machine, kOld, Refusing(kLib, "preun"));
     Fake().installed_uninstall_dirs = {machine.record_dir()};
     EXPECT_THROW(machine.Uninstall(), TransactionError);
-    // Removed before the failure, and still in the record.
+    // What went before the failure has left the record too.
     EXPECT_EQ(machine.Installed(), (Strings{"vt-lib-1.0"}));
-    EXPECT_EQ(machine.Record(), kFirstRecord);
+    EXPECT_EQ(machine.Record(), (Strings{"vt-lib-1.0"}));
     EXPECT_EQ(access((machine.record_dir() + "/uninstall").c_str(), F_OK), 0);
+}
+
+// rpm itself removes a package that an upgrade's package obsoletes; the record forgets it, and
+// the product can be uninstalled whole.
+TEST(InstallerRunTest, AnUpgradeThatObsoletesAPackageLeavesTheProductUninstallable) {
+    InstallerMachine machine;
+    FirstInstall(machine);
+    Fake().installed_uninstall_dirs = {machine.record_dir()};
+    RpmPackage agent = kAgent2;
+    agent.obsoletes = {"vt-old"};
+    test_support::LogCapture log(2);
+    Upgrade(machine, agent);
+    EXPECT_EQ(machine.Installed(), (Strings{"vt-agent-2.0", "vt-lib-1.0", "vt-new-2.0"}));
+    EXPECT_EQ(machine.Record(), (Strings{"vt-new-2.0", "vt-agent-2.0", "vt-lib-1.0"}));
+    EXPECT_NE(log.Text().find("Package vt-old-1.0-1 is not installed: counted as removed."),
+              std::string::npos);
+    machine.Uninstall();
+    EXPECT_EQ(machine.Installed(), Strings{});
+    EXPECT_NE(access(machine.record_dir().c_str(), F_OK), 0);
+}
+
+// The upgrade recorded its packages, but the write that takes the obsolete package out of the
+// record failed: the uninstall counts what rpm no longer has as removed and removes the rest.
+TEST(InstallerRunTest, ARecordLeftStaleByAFailedWriteNoLongerBlocksTheUninstall) {
+    InstallerMachine machine;
+    FirstInstall(machine);
+    Fake().installed_uninstall_dirs = {machine.record_dir()};
+    {
+        test_support::RecordingDescriptorCalls calls;
+        calls.FailRename(2);
+        EXPECT_THROW(Upgrade(machine), FileError);
+    }
+    EXPECT_EQ(machine.Installed(), (Strings{"vt-agent-2.0", "vt-lib-1.0", "vt-new-2.0"}));
+    EXPECT_EQ(machine.Record(),
+              (Strings{"vt-new-2.0", "vt-agent-2.0", "vt-old-1.0", "vt-lib-1.0"}));
+    test_support::LogCapture log(2);
+    machine.Uninstall();
+    EXPECT_EQ(machine.Installed(), Strings{});
+    EXPECT_NE(log.Text().find("Package vt-old-1.0-1 is not installed: counted as removed."),
+              std::string::npos);
+    EXPECT_NE(access(machine.record_dir().c_str(), F_OK), 0);
+}
+
+// A conflict name that holds a ';' stands before a ranged conflict in the header: the range
+// still belongs to its own conflict.
+TEST(InstallerRunTest, AConflictErasesOnlyVersionsInsideItsOwnRange) {
+    struct Case {
+        const char* installed;
+        Strings after;
+    };
+    const Case kCases[] = {
+        {"3.0", {"vt-new-1.0", "vt-old-3.0"}},
+        {"1.5", {"vt-new-1.0"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.installed);
+        InstallerMachine machine;
+        ASSERT_EQ(
+            test_support::RpmInstallDirectly(test_support::TestRpm(Tiny("vt-old", c.installed)),
+                                             machine.scope().PrivateDb()),
+            0);
+        RpmPackage next = Tiny("vt-new", "1.0");
+        next.conflicts = {"aa;vt-old", "vt-old < 2"};
+        machine.Description("<feature_def name=\"vt-new\"/>");
+        machine.Bundle({next});
+        machine.Install("vt-new");
+        EXPECT_EQ(machine.Installed(), c.after);
+    }
 }
 
 }  // namespace

@@ -211,6 +211,63 @@ TEST_F(PackageListTest, FindsByExactNameAndByDependency) {
     EXPECT_FALSE(pool_.IsSatisfied(needs_capability));
 }
 
+// A package whose name is read through a counter.
+class NamedPackage : public PackageImpl {
+public:
+    explicit NamedPackage(std::string name) : name_(std::move(name)) {}
+    Processor::String Query(int32_t field) override {
+        if (field == kPackageName) ++name_reads;
+        return field == kPackageName ? WidenBytes(name_) : Processor::String();
+    }
+    void GetDependencies(DependencyList&) override {}
+    uint64_t GetSize() override { return 0; }
+    bool IsLocalRpm() override { return false; }
+    int name_reads = 0;
+
+private:
+    std::string name_;
+};
+
+// A requirement that only the packages of its name with the mark satisfy.
+class MarkedDependency : public NameDependency {
+public:
+    MarkedDependency(const char16_t* name, const Package* marked)
+        : NameDependency(Processor::String(name)), marked_(marked) {}
+    bool IsSatisfiedBy(Package& package) const override {
+        return &package == marked_ && NameDependency::IsSatisfiedBy(package);
+    }
+
+private:
+    const Package* marked_;
+};
+
+// The searches answer as a walk over the list would, whatever was appended, taken out or
+// reordered since the last one, and read each package's name once while the list is unchanged.
+TEST_F(PackageListTest, SearchesFollowEveryChangeOfTheList) {
+    NamedPackage a("A"), b1("B"), b2("B"), c("C");
+    PackageList list;
+    list.Append(&a);
+    EXPECT_EQ(list.Find(std::string("B")), nullptr);
+    list.Append(&b1);
+    list.Append(&b2);
+    EXPECT_EQ(list.Find(std::string("B")), &b1);  // the first of the name
+    EXPECT_EQ(list.Find(std::string("A")), &a);
+    for (const NamedPackage* package : {&a, &b1, &b2}) EXPECT_EQ(package->name_reads, 1);
+    EXPECT_EQ(list.FindSatisfying(MarkedDependency(u"B", &b2)), &b2);
+    EXPECT_EQ(list.FindSatisfying(MarkedDependency(u"B", &c)), nullptr);
+    EXPECT_EQ(a.name_reads, 1);  // no package of another name is asked
+
+    list.RemoveIf([&](Package* package) { return package == &b1; });
+    EXPECT_EQ(list.Find(std::string("B")), &b2);
+    list.Append(&c);
+    list.Reorder({&c, &b2, &a});
+    EXPECT_EQ(list[0], &c);
+    EXPECT_EQ(list.Find(std::string("C")), &c);
+    EXPECT_EQ(list.Find(std::string("B")), &b2);
+    list.RemoveIf([](Package*) { return true; });
+    EXPECT_EQ(list.Find(std::string("C")), nullptr);
+}
+
 // Counts the packages alive, to see which lists delete theirs.
 class CountedPackage : public PackageImpl {
 public:

@@ -36,10 +36,11 @@ RpmPackage Probe() {
     probe.version = "1.0.3";
     probe.release = "7.el7";
     probe.summary = "Probe\xc2\xa0of the\xc2\xa0tests";
-    probe.description = "First line.\nSecond line, with \xc3\xa9.\n\nLast line.";
+    probe.description = "First line.\nSecond 'line', with \xc3\xa9.\n\nLast line.";
     probe.requirements = {"bash", "dkms", "blkshot_modules", "veltran-lib >= 2"};
     probe.provides = {"veltran-probe-capability"};
-    probe.conflicts = {"old-probe", "probe-legacy"};
+    // rpm keeps conflicts sorted by name: one that holds a ';' stands before a ranged one.
+    probe.conflicts = {"old-probe", "probe-legacy < 2.1", "probe-a;probe-legacy"};
     probe.scriptlets = {{"post", "exit 0"}};
     probe.files = {{"/opt/veltran-test/probe/data.bin", std::string(1000, 'x')}};
     return probe;
@@ -87,13 +88,16 @@ TEST_F(PackageRpmTest, AnswersTheFieldsOfTheFile) {
     // No-break spaces become plain ones; the description keeps its lines.
     EXPECT_EQ(Utf8Of(package->GetSummary()), "Probe of the tests");
     EXPECT_EQ(Utf8Of(package->GetDescription()),
-              "First line.\nSecond line, with \xc3\xa9.\n\nLast line.");
+              "First line.\nSecond 'line', with \xc3\xa9.\n\nLast line.");
     EXPECT_EQ(package->GetSize(), 1000u);
     EXPECT_EQ(std::string(package->GetFilePath()), dir_ + "/probe.rpm");
     EXPECT_TRUE(package->IsLocalRpm());
-    std::vector<std::string> conflicts = {"replaced"};
+    std::vector<PackageConflict> conflicts = {{"replaced"}};
     package->GetConflicts(conflicts);
-    EXPECT_EQ(conflicts, (std::vector<std::string>{"old-probe", "probe-legacy"}));
+    // Each conflict with its own range, whatever its name holds.
+    EXPECT_EQ(conflicts, (std::vector<PackageConflict>{{"old-probe", 0, ""},
+                                                       {"probe-a;probe-legacy", 0, ""},
+                                                       {"probe-legacy", 2, "2.1"}}));
 }
 
 TEST_F(PackageRpmTest, RequirementsComeInRpmsOrderWithTheNameRewrites) {
@@ -101,7 +105,11 @@ TEST_F(PackageRpmTest, RequirementsComeInRpmsOrderWithTheNameRewrites) {
     Engine::detail::SetShellVersionCommandForTesting("echo 2");
     const std::unique_ptr<Package> package = LoadProbe();
 
-    std::vector<std::string> expected = SplitQueryList(RpmSays(probe_path_, "[%{REQUIRENAME};]"));
+    std::vector<std::string> expected;
+    const std::string listed = RpmSays(probe_path_, "[%{REQUIRENAME}\n]");
+    for (size_t start = 0, end; (end = listed.find('\n', start)) != std::string::npos;
+         start = end + 1)
+        expected.push_back(listed.substr(start, end - start));
     for (std::string& name : expected) {
         if (name == "dkms") name = "dkms20";
         if (name == "blkshot_modules") name = "blkshot26_modules";
@@ -143,24 +151,34 @@ TEST_F(PackageRpmTest, WritesItselfWithItsRequirements) {
     }
 }
 
-TEST_F(PackageRpmTest, KeepsTheSixTextsAndAsksRpmForTheRest) {
+TEST_F(PackageRpmTest, OneQueryReadsEveryField) {
     test_support::LogCapture log(3);
     const std::unique_ptr<Package> package = LoadProbe();
     const std::string path = package->GetFilePath();
-    // Loading read the name.
-    const std::string name_query = "rpm -qp '" + path + "' --queryformat '%{NAME}'";
-    EXPECT_EQ(log.Messages(),
-              (std::vector<std::string>{"POpen(" + name_query + ") -> (veltran-probe)"}));
-    EXPECT_EQ(Utf8Of(package->GetSummary()), "Probe of the tests");
+    const auto rpm_queries = [&log] {
+        std::vector<std::string> queries;
+        for (const std::string& message : log.Messages())
+            if (message.find("POpen(rpm ") == 0) queries.push_back(message);
+        return queries;
+    };
+    const std::vector<std::string> messages = rpm_queries();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].find("POpen(rpm -qp --queryformat '"), 0u) << messages[0];
+    EXPECT_NE(messages[0].find("' -- '" + path + "') -> ('veltran-probe' "), std::string::npos)
+        << messages[0];
+    // Nothing is asked of rpm again: the file may go.
     ASSERT_EQ(unlink(path.c_str()), 0);
-    EXPECT_EQ(Utf8Of(package->GetName()), "veltran-probe");
+    EXPECT_EQ(Utf8Of(package->GetFullName()), "veltran-probe-1.0.3-7.el7");
     EXPECT_EQ(Utf8Of(package->GetSummary()), "Probe of the tests");
-    EXPECT_EQ(package->GetSize(), 0u);
+    EXPECT_EQ(Utf8Of(package->GetVendor()), "(none)");
+    EXPECT_EQ(package->GetSize(), 1000u);
     DependencyList dependencies;
     package->GetDependencies(dependencies);
-    EXPECT_TRUE(dependencies.empty());
-    // A field first asked now stays empty for the package's life.
-    EXPECT_TRUE(package->GetRelease().isEmpty());
+    EXPECT_FALSE(dependencies.empty());
+    std::vector<PackageConflict> conflicts;
+    package->GetConflicts(conflicts);
+    EXPECT_EQ(conflicts.size(), 3u);
+    EXPECT_EQ(rpm_queries().size(), 1u);
 }
 
 TEST_F(PackageRpmTest, TheCopyGoesWithThePackage) {
@@ -210,20 +228,6 @@ TEST_F(PackageRpmTest, APathWithShellCharactersReachesRpmAsOneArgument) {
     package->GetDependencies(dependencies);
     EXPECT_FALSE(dependencies.empty());
     EXPECT_EQ(access(marker, F_OK), -1);
-}
-
-TEST(PackageRpmSplitTest, TakesThePiecesInFrontOfEachSemicolon) {
-    const struct {
-        const char* output;
-        std::vector<std::string> pieces;
-    } kCases[] = {
-        {"a;b;;c;", {"a", "b", "", "c"}},
-        {"a;b;rest", {"a", "b"}},
-        {"no separator", {}},
-        {"", {}},
-        {";", {""}},
-    };
-    for (const auto& c : kCases) EXPECT_EQ(SplitQueryList(c.output), c.pieces) << c.output;
 }
 
 }  // namespace

@@ -44,9 +44,9 @@ TEST_F(PackageTest, ADescriptionAnswersItsAttributesAndRequirements) {
     EXPECT_EQ(package->GetSize(), 0u);
     EXPECT_EQ(package->GetFilePath(), nullptr);
     EXPECT_FALSE(package->IsLocalRpm());
-    std::vector<std::string> conflicts = {"kept"};
+    std::vector<PackageConflict> conflicts = {{"kept"}};
     package->GetConflicts(conflicts);
-    EXPECT_EQ(conflicts, std::vector<std::string>{"kept"});
+    EXPECT_EQ(conflicts, std::vector<PackageConflict>{{"kept"}});
 
     DependencyList dependencies;
     package->GetDependencies(dependencies);

@@ -106,7 +106,7 @@ TEST_F(PackageYumTest, ReadsAnInfoBlockFromTheCacheFirst) {
     EXPECT_FALSE(package->IsLocalRpm());
     DependencyList dependencies;
     package->GetDependencies(dependencies);
-    std::vector<std::string> conflicts = {"stale"};
+    std::vector<PackageConflict> conflicts = {{"stale"}};
     package->GetConflicts(conflicts);
     EXPECT_TRUE(dependencies.empty());
     EXPECT_TRUE(conflicts.empty());

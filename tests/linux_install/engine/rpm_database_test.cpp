@@ -108,9 +108,9 @@ TEST_F(RpmDatabaseTest, UsesThePrivateDatabaseWhereItIs) {
                           std::filesystem::copy_options::recursive);
     std::unique_ptr<InstallMethod> method = CreateInstallMethodRPM();
     EXPECT_EQ(Messages(), Strings{"RPM DB was found in " + scope_.settings.private_dir + "."});
-    EXPECT_EQ(scope_.CommandsStartingWith("rpm -q -f"),
-              Strings{"rpm -q -f '" + scope_.settings.product_dir + "' --dbpath '" +
-                      scope_.PrivateDb() + "' >/dev/null 2>&1"});
+    EXPECT_EQ(scope_.CommandsStartingWith("rpm -q --dbpath"),
+              Strings{"rpm -q --dbpath '" + scope_.PrivateDb() + "' -f -- '" +
+                      scope_.settings.product_dir + "' >/dev/null 2>&1"});
 }
 
 TEST_F(RpmDatabaseTest, CopiesTheFirstTrustedHomeDatabaseOverAStaleOne) {

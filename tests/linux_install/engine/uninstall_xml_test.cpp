@@ -20,6 +20,7 @@
 #include "linux_install/engine/installer_errors.h"
 #include "linux_install/engine/package.h"
 #include "linux_install/engine/package_manager.h"
+#include "tests/linux_install/engine/recording_descriptor_calls.h"
 #include "tests/support/driver_services_fake.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/process_runner.h"
@@ -225,6 +226,33 @@ TEST_F(UninstallXmlTest, FailedWritesAreReportedAndKeepTheOldRecord) {
     ASSERT_EQ(unlink(path.c_str()), 0);
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
     expect_error(dir_, "Cannot write output file: " + path);
+}
+
+// The new record reaches the disk before it replaces the old one, and the rename after it; a
+// rename that fails takes the new copy away and keeps the old record.
+TEST_F(UninstallXmlTest, EachWriteIsOnDiskBeforeItsRenameAndTheRenameAfterIt) {
+    const std::string dir = tmp_.Join("uninstall");
+    const std::string copy = dir + "/uninstall.xml.tmp";
+    const std::vector<std::string> write = {
+        "open " + dir,   "open " + copy,  "fchmod " + copy,
+        "write " + copy, "fsync " + copy, "rename " + copy + " " + dir + "/uninstall.xml",
+        "fsync " + dir};
+    test_support::RecordingDescriptorCalls calls;
+    UpdateUninstallXml(*Transaction({"core"}, {}), dir_);  // a new record
+    EXPECT_EQ(calls.calls, write);
+    calls.calls.clear();
+    UpdateUninstallXml(*Transaction({"agent", "core"}, {}), dir_);  // merged into it
+    EXPECT_EQ(calls.calls, write);
+
+    const std::string before = Record();
+    calls.calls.clear();
+    calls.FailRename(1);
+    EXPECT_THROW(UpdateUninstallXml(*Transaction({"extra"}, {}), dir_), FileError);
+    std::vector<std::string> failed(write.begin(), write.end() - 1);
+    failed.push_back("unlink " + copy);
+    EXPECT_EQ(calls.calls, failed);
+    EXPECT_EQ(Record(), before);
+    EXPECT_EQ(test_support::ListDirectory(dir), std::vector<std::string>{"uninstall.xml"});
 }
 
 TEST_F(UninstallXmlTest, ASplitKeepsTheUninstallersFilesWithTheRecordThatStays) {
