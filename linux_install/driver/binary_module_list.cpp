@@ -44,13 +44,14 @@ void AppendLines(FILE* file, std::vector<std::string>& list) {
 
 void LoadBinaryModuleList(std::vector<std::string>& list) {
     try {
-        const ExtractedCopy copy(ExtractDataFile(GetInstallerTempDir().c_str(), kListName, nullptr));
+        const ExtractedCopy copy(
+            ExtractDataFile(GetInstallerTempDir().c_str(), kListName, nullptr));
         FILE* file = fopen(copy.path().c_str(), "re");
         if (file == nullptr) return;
         AppendLines(file, list);
         fclose(file);
     } catch (const FatalError& error) {
-        InstallerLog::Error("%s", error.GetDescription() != nullptr ? error.GetDescription()
-                                                                    : "Fatal error");
+        InstallerLog::Error(
+            "%s", error.GetDescription() != nullptr ? error.GetDescription() : "Fatal error");
     }
 }

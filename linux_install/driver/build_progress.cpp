@@ -15,11 +15,8 @@ struct PhaseEnd {
     uint64_t reference_ms;
 };
 constexpr PhaseEnd kPhaseEnds[BuildProgress::kPhaseCount] = {
-    {"make oldconfig", 4046},
-    {"make dep", 26035},
-    {"cleaning build area", 128488},
-    {"cleaning kernel tree", 143665},
-    {"Build Completed", 149777},
+    {"make oldconfig", 4046},         {"make dep", 26035},         {"cleaning build area", 128488},
+    {"cleaning kernel tree", 143665}, {"Build Completed", 149777},
 };
 
 }  // namespace

@@ -35,8 +35,9 @@ uint64_t NowMs() {
 
 bool BuildFailed(const char* name, const char* version) {
     const std::string text =
-        std::string("Backup Agent Setup has failed to build the kernel modules. See files "
-                    "'/var/log/morvalint-setup.log' and '/var/lib/dkms/") +
+        std::string(
+            "Backup Agent Setup has failed to build the kernel modules. See files "
+            "'/var/log/morvalint-setup.log' and '/var/lib/dkms/") +
         name + "/" + version + "/build/make.log' for error messages.";
     InstallerLog::Error("%s", text.c_str());
     ShowErrorBox("%s", text.c_str());
@@ -115,8 +116,9 @@ bool RunDkmsBuild(const char* name, const char* version) {
         ShowErrorBox("%s", text.c_str());
         return BuildFailed(name, version);
     }
-    ProgressWindow* window = CreateProgressWindow(
-        "Compiling Kernel Module", "Building the BlkShot kernel module. This may take several minutes.");
+    ProgressWindow* window =
+        CreateProgressWindow("Compiling Kernel Module",
+                             "Building the BlkShot kernel module. This may take several minutes.");
     std::string output;
     int status = 0;
     const bool ended = FollowBuild(pid, fd, window, output, status);
@@ -124,7 +126,8 @@ bool RunDkmsBuild(const char* name, const char* version) {
     close(fd);
     DestroyProgressWindow(window);
 
-    if (ended && WIFSIGNALED(status)) InstallerLog::Warning("received signal %i.", WTERMSIG(status));
+    if (ended && WIFSIGNALED(status))
+        InstallerLog::Warning("received signal %i.", WTERMSIG(status));
     if (!ended || !WIFEXITED(status)) return BuildFailed(name, version);
     InstallerLog::Warning("exited with status %i.", WEXITSTATUS(status));
     if (WEXITSTATUS(status) != 0) return BuildFailed(name, version);

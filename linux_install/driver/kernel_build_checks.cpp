@@ -120,7 +120,8 @@ std::string CheckGccBuild() {
     if (status == -1) return Formatted("Error occurred while running GCC: %s", strerror(errno));
     if (WIFEXITED(status) && WEXITSTATUS(status) == kShellNotFound)
         return "GCC is not installed on the system. Please install it manually.";
-    if (status != 0) return Formatted("Failed to compile the test module. See %s.", test.log.c_str());
+    if (status != 0)
+        return Formatted("Failed to compile the test module. See %s.", test.log.c_str());
     test.Remove();
     return std::string();
 }
@@ -134,8 +135,9 @@ std::string CheckCommandPresent(const char* name) {
 }
 
 std::string CheckRequiredPackage(const char* name) {
-    ShowStatusMessage(kPopupColumns, kPopupRows, nullptr, "%s",
-                      "Please wait while checking whether all the required packages are installed.");
+    ShowStatusMessage(
+        kPopupColumns, kPopupRows, nullptr, "%s",
+        "Please wait while checking whether all the required packages are installed.");
     const std::string problem = CheckCommandPresent(name);
     CloseStatusMessage();
     if (!problem.empty()) InstallerLog::Error("%s", problem.c_str());
@@ -145,7 +147,8 @@ std::string CheckRequiredPackage(const char* name) {
 bool BuildDkmsOptions(std::string& options) {
     const std::string release = GetKernelRelease();
     if (DistroFlags(LV_CONFIG_FROM_BOOT) && !release.empty()) {
-        for (const std::string& config : {"/boot/config-" + release, std::string("/boot/vmlinuz.config")}) {
+        for (const std::string& config :
+             {"/boot/config-" + release, std::string("/boot/vmlinuz.config")}) {
             if (!Exists(config)) continue;
             options += "--config " + config + " ";
             break;
@@ -160,9 +163,10 @@ bool BuildDkmsOptions(std::string& options) {
         if (lstat(source.c_str(), &status) != 0) return Refuse(KernelSourcesMissing(source));
         const std::string symvers = modules + "/build/Module.symvers";
         if (!Exists(symvers))
-            return Refuse(Formatted("File '%s' does not exist. Ensure that the kernel-syms package "
-                                    "is correctly installed for the running kernel.",
-                                    symvers.c_str()));
+            return Refuse(
+                Formatted("File '%s' does not exist. Ensure that the kernel-syms package "
+                          "is correctly installed for the running kernel.",
+                          symvers.c_str()));
         const std::string link = modules + "/source/Module.symvers";
         if (symlink(symvers.c_str(), link.c_str()) != 0 && errno != EEXIST)
             return Refuse(Formatted("Can't make %s symlink to %s", link.c_str(), symvers.c_str()));

@@ -43,9 +43,9 @@ bool InstallKernelModule(const char* name, const char* version) {
 
 bool IsModuleAvailableToModprobe(const char* name) {
     RunShellCommand("depmod -a > /dev/null 2>&1");
-    const int status = RunShellCommand(strcmp(name, "blkshot26") == 0
-                                           ? "modprobe -n blkshot26 > /dev/null 2>&1"
-                                           : "modprobe -n blkshot > /dev/null 2>&1");
+    const int status =
+        RunShellCommand(strcmp(name, "blkshot26") == 0 ? "modprobe -n blkshot26 > /dev/null 2>&1"
+                                                       : "modprobe -n blkshot > /dev/null 2>&1");
     // A missing modprobe (127) or a shell that could not start proves nothing.
     return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

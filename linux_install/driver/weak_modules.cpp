@@ -80,8 +80,8 @@ bool InstallModuleViaWeakModules(const char* name, const char* version) {
 
 bool TryWeakModulesForKernel(const std::string& kernel, const char* name, const char* version,
                              const RunningKernel& running) {
-    const std::string modules = DkmsTreeDirectory(name, version) + kernel + "/" + running.machine +
-                                "/module";
+    const std::string modules =
+        DkmsTreeDirectory(name, version) + kernel + "/" + running.machine + "/module";
     if (access(modules.c_str(), F_OK) != 0) return false;
     const std::string weak_updates = "/lib/modules/" + running.release + "/weak-updates/";
     CreateDirPath(weak_updates.c_str(), kWeakUpdatesMode);

@@ -47,15 +47,15 @@ TEST(DkmsInstallStepTest, EachOutputLeadsToItsStep) {
         {"no dkms.conf after a reload", kNoDkmsConf, 2, true, true, Step::kFinalFailure},
         {"'Install Completed' with a failing exit", "DKMS: Install Completed.", 1, false, false,
          Step::kSuccess},
-        {"anything else", "Error! Bad return status for module build on kernel", 10, false,
-         false, Step::kFailure},
+        {"anything else", "Error! Bad return status for module build on kernel", 10, false, false,
+         Step::kFailure},
         {"no output, exit 1", "", 1, false, false, Step::kFailure},
         {"no output, could not be waited for", "", -1, false, false, Step::kFailure},
     };
     for (const auto& c : kCases) {
-        EXPECT_EQ(DecideDkmsInstallStep(c.output, c.exit_code, c.uninstalled_once,
-                                        c.tarball_reloaded),
-                  c.step)
+        EXPECT_EQ(
+            DecideDkmsInstallStep(c.output, c.exit_code, c.uninstalled_once, c.tarball_reloaded),
+            c.step)
             << c.name;
     }
 }

@@ -29,7 +29,8 @@ using module_test::RunRecord;
 using module_test::WriteFileAt;
 
 const std::string kModules = std::string("/lib/modules/") + kRelease;
-constexpr uint32_t kSlesFlags = LV_CONFIG_FROM_BOOT | LV_DKMS_NO_CLEAN_KERNEL | LV_KERNEL_SRC_IN_SOURCE;
+constexpr uint32_t kSlesFlags =
+    LV_CONFIG_FROM_BOOT | LV_DKMS_NO_CLEAN_KERNEL | LV_KERNEL_SRC_IN_SOURCE;
 // A folder for fakes that comes first on the PATH the tests set.
 constexpr char kFakeBin[] = "/usr/local/bin";
 
@@ -64,7 +65,8 @@ TEST_F(KernelBuildChecksTest, DkmsOptionsFollowTheDistribution) {
     const std::string config = "/boot/config-" + std::string(kRelease);
     const std::string symvers = kModules + "/build/Module.symvers";
     const std::string source = kModules + "/source/";
-    const std::string all = "--config " + config + " --no-clean-kernel --kernelsourcedir " + source + " ";
+    const std::string all =
+        "--config " + config + " --no-clean-kernel --kernelsourcedir " + source + " ";
     const struct {
         const char* name;
         uint32_t flags;
@@ -73,21 +75,50 @@ TEST_F(KernelBuildChecksTest, DkmsOptionsFollowTheDistribution) {
         std::string options;
         std::string shown;
     } kCases[] = {
-        {"SUSE with its configuration in /boot", kSlesFlags, {config, symvers, source}, true, all, ""},
-        {"the general configuration", kSlesFlags, {"/boot/vmlinuz.config", symvers, source}, true,
-         "--config /boot/vmlinuz.config --no-clean-kernel --kernelsourcedir " + source + " ", ""},
-        {"no configuration", kSlesFlags, {symvers, source}, true,
-         "--no-clean-kernel --kernelsourcedir " + source + " ", ""},
-        {"a Module.symvers in the sources already", kSlesFlags,
-         {config, symvers, source + "Module.symvers"}, true, all, ""},
-        {"no Module.symvers in the build tree", kSlesFlags, {config, source}, false,
+        {"SUSE with its configuration in /boot",
+         kSlesFlags,
+         {config, symvers, source},
+         true,
+         all,
+         ""},
+        {"the general configuration",
+         kSlesFlags,
+         {"/boot/vmlinuz.config", symvers, source},
+         true,
+         "--config /boot/vmlinuz.config --no-clean-kernel --kernelsourcedir " + source + " ",
+         ""},
+        {"no configuration",
+         kSlesFlags,
+         {symvers, source},
+         true,
+         "--no-clean-kernel --kernelsourcedir " + source + " ",
+         ""},
+        {"a Module.symvers in the sources already",
+         kSlesFlags,
+         {config, symvers, source + "Module.symvers"},
+         true,
+         all,
+         ""},
+        {"no Module.symvers in the build tree",
+         kSlesFlags,
+         {config, source},
+         false,
          "--config " + config + " --no-clean-kernel ",
-         "File '" + symvers + "' does not exist. Ensure that the kernel-syms package is correctly "
-         "installed for the running kernel.\n"},
-        {"no sources", kSlesFlags, {config, symvers}, false,
-         "--config " + config + " --no-clean-kernel ", KernelSourcesMissing(source) + "\n"},
-        {"no clean kernel only", LV_DKMS_NO_CLEAN_KERNEL, {config, symvers, source}, true,
-         "--no-clean-kernel ", ""},
+         "File '" + symvers +
+             "' does not exist. Ensure that the kernel-syms package is correctly "
+             "installed for the running kernel.\n"},
+        {"no sources",
+         kSlesFlags,
+         {config, symvers},
+         false,
+         "--config " + config + " --no-clean-kernel ",
+         KernelSourcesMissing(source) + "\n"},
+        {"no clean kernel only",
+         LV_DKMS_NO_CLEAN_KERNEL,
+         {config, symvers, source},
+         true,
+         "--no-clean-kernel ",
+         ""},
         {"configuration only", LV_CONFIG_FROM_BOOT, {config}, true, "--config " + config + " ", ""},
         {"no flags", 0, {config, symvers, source}, true, "", ""},
     };
@@ -104,8 +135,8 @@ TEST_F(KernelBuildChecksTest, DkmsOptionsFollowTheDistribution) {
             std::string options;
             EXPECT_EQ(BuildDkmsOptions(options), c.built) << c.name;
             EXPECT_EQ(options, c.options) << c.name;
-            const bool linked = c.built && (c.flags & LV_KERNEL_SRC_IN_SOURCE) != 0 &&
-                                c.files.back() == source;
+            const bool linked =
+                c.built && (c.flags & LV_KERNEL_SRC_IN_SOURCE) != 0 && c.files.back() == source;
             if (linked) EXPECT_TRUE(IsLink(source + "Module.symvers", symvers)) << c.name;
         });
         EXPECT_EQ(result.err, c.shown) << c.name;
@@ -125,8 +156,8 @@ TEST_F(KernelBuildChecksTest, TheCompilerMustBuildATestObject) {
     } kCases[] = {
         {"the real gcc", true, nullptr, false, "", true},
         {"no build tree", false, nullptr, false, KernelSourcesMissing(build), false},
-        {"no gcc", true, "", false, "GCC is not installed on the system. Please install it manually.",
-         true},
+        {"no gcc", true, "", false,
+         "GCC is not installed on the system. Please install it manually.", true},
         {"gcc fails", true, "echo 'test.c:1: error'; exit 1", false,
          "Failed to compile the test module. See <log>.", true},
         {"skipped", false, "exit 1", true, "", false},
@@ -134,7 +165,8 @@ TEST_F(KernelBuildChecksTest, TheCompilerMustBuildATestObject) {
     for (const auto& c : kCases) {
         ModuleScenario scenario;
         test_support::TempDir empty;
-        if (c.gcc != nullptr && *c.gcc != '\0') scenario.root().AddFake("/usr/local/bin/gcc", c.gcc);
+        if (c.gcc != nullptr && *c.gcc != '\0')
+            scenario.root().AddFake("/usr/local/bin/gcc", c.gcc);
         Options::skipPrereqCheck = c.skip ? 1 : 0;
         scenario.Run([&](RunRecord& record) {
             if (c.build_tree) MakeDirs(build + "/include");
@@ -149,16 +181,19 @@ TEST_F(KernelBuildChecksTest, TheCompilerMustBuildATestObject) {
                 ASSERT_EQ(left.size(), 1u) << c.name;
                 const std::string log = left[0] + "/test.log";
                 EXPECT_EQ(problem, "Failed to compile the test module. See " + log + ".") << c.name;
-                EXPECT_EQ(test_support::ReadFileOrDie(left[0] + "/test.c"), "int test_fun(void){};\n");
+                EXPECT_EQ(test_support::ReadFileOrDie(left[0] + "/test.c"),
+                          "int test_fun(void){};\n");
                 EXPECT_EQ(test_support::ReadFileOrDie(log),
                           "gcc -c -I" + build + "/include -DMODULE -D__KERNEL__ " + left[0] +
-                              "/test.c -o " + left[0] + "/test.o >>" + log + " 2>&1\ntest.c:1: error\n");
+                              "/test.c -o " + left[0] + "/test.o >>" + log +
+                              " 2>&1\ntest.c:1: error\n");
             } else {
                 EXPECT_EQ(problem, c.problem) << c.name;
                 if (c.problem.empty()) EXPECT_EQ(left, std::vector<std::string>{}) << c.name;
             }
             bool ran = false;
-            for (const std::string& command : record.commands) ran = ran || command.rfind("gcc ", 0) == 0;
+            for (const std::string& command : record.commands)
+                ran = ran || command.rfind("gcc ", 0) == 0;
             EXPECT_EQ(ran, c.gcc_run) << c.name;
         });
         Options::skipPrereqCheck = 0;

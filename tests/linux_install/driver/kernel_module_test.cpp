@@ -80,7 +80,8 @@ TEST_F(KernelModuleTest, APrebuiltEntryGoesStraightToTheInstall) {
         EXPECT_TRUE(InstallKernelModule(kName, kVersion));
         EXPECT_TRUE(Built());
         EXPECT_TRUE(record.Logged("Binary blkshot for " + std::string(kRelease) + " is here"));
-        EXPECT_TRUE(record.Logged("Precompiled blkshot26 for 0.10.1 is found, trying to skip build"))
+        EXPECT_TRUE(
+            record.Logged("Precompiled blkshot26 for 0.10.1 is found, trying to skip build"))
             << record.log.Text();
         for (const std::string& command : record.commands)
             EXPECT_FALSE(Holds(command, "gcc") || Holds(command, "--version")) << command;
@@ -257,8 +258,7 @@ TEST_F(KernelModuleTest, ABrokenAutoinstallerIsTurnedOffAfterTheInstall) {
             EXPECT_TRUE(BuildModuleWithDkms(kName, kVersion));
             EXPECT_EQ(record.Logged("Disabling dkms_autoinstall"), flags != 0);
         });
-        const Calls expected =
-            flags != 0 ? Calls{{"dkms_autoinstaller", "off"}} : Calls{};
+        const Calls expected = flags != 0 ? Calls{{"dkms_autoinstaller", "off"}} : Calls{};
         EXPECT_EQ(Arguments(scenario.FakeCalls(module_test::kChkconfig)), expected);
     }
 }
@@ -272,8 +272,8 @@ void AddWeakModules(ModuleScenario& scenario) {
                                 kRelease + "'");
 }
 void PrebuiltForSameBase() {
-    module_test::WriteFileAt(TreeDirectory() + "3.10.0-862.11.6.el7.x86_64/x86_64/module/blkshot26.ko",
-                             "module");
+    module_test::WriteFileAt(
+        TreeDirectory() + "3.10.0-862.11.6.el7.x86_64/x86_64/module/blkshot26.ko", "module");
 }
 
 TEST_F(KernelModuleTest, WeakModulesTakeOverWhereDkmsFails) {

@@ -116,7 +116,7 @@ std::vector<std::string> ModuleScenario::DkmsSteps() const {
 }
 
 void MakeDirs(const std::string& path) {
-    for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
         if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) ADD_FAILURE() << "mkdir " << part;
         if (slash == std::string::npos) break;

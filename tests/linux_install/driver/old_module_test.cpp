@@ -65,10 +65,9 @@ protected:
 TEST_F(OldModuleTest, ModulesAreFoundByTheirExactName) {
     test_support::TempDir root;
     ASSERT_EQ(mkdir(root.Join("proc").c_str(), 0755), 0);
-    std::ofstream(root.Join("proc/modules"))
-        << "ext4 733184 1 - Live 0xffffffffc0600000\n"
-           "blkshot26 98304 2 - Live 0xffffffffc0a00000\n"
-           "blk 1 7 - Live 0x0\n";
+    std::ofstream(root.Join("proc/modules")) << "ext4 733184 1 - Live 0xffffffffc0600000\n"
+                                                "blkshot26 98304 2 - Live 0xffffffffc0a00000\n"
+                                                "blk 1 7 - Live 0x0\n";
     Engine::detail::SetSystemRootForTesting(root.path());
     const struct {
         const char* name;
@@ -93,10 +92,10 @@ TEST_F(OldModuleTest, OnlyPlainProcessIdsOfLsofAreTaken) {
         const char* line;
         pid_t pid;
     } kCases[] = {
-        {"p1234\n", 1234}, {"p1", 1},           {"p2147483647\n", 2147483647},
-        {"p0\n", 0},       {"p-1\n", 0},        {"p4294967295\n", 0},
-        {"p2147483648", 0}, {"p12x\n", 0},      {"p\n", 0},
-        {"f3\n", 0},       {"", 0},             {"p 12\n", 0},
+        {"p1234\n", 1234},  {"p1", 1},     {"p2147483647\n", 2147483647},
+        {"p0\n", 0},        {"p-1\n", 0},  {"p4294967295\n", 0},
+        {"p2147483648", 0}, {"p12x\n", 0}, {"p\n", 0},
+        {"f3\n", 0},        {"", 0},       {"p 12\n", 0},
     };
     for (const auto& c : kCases) EXPECT_EQ(ParseLsofProcessId(c.line), c.pid) << c.line;
 }
@@ -111,7 +110,8 @@ TEST_F(OldModuleTest, EachLoadedNameIsUnloaded) {
         {"none", "ext4 733184 1 - Live 0x0\n", {}},
         {"blkshot26", "blkshot26 98304 0 - Live 0x0\n", {"blkshot26"}},
         {"blkshot", "blkshot 98304 0 - Live 0x0\n", {"blkshot"}},
-        {"both", "blkshot26 98304 0 - Live 0x0\nblkshot 98304 0 - Live 0x0\n",
+        {"both",
+         "blkshot26 98304 0 - Live 0x0\nblkshot 98304 0 - Live 0x0\n",
          {"blkshot", "blkshot26"}},
     };
     for (const auto& c : kCases) {
@@ -136,12 +136,15 @@ TEST_F(OldModuleTest, TheModulesUsersAreStoppedBeforeItIsRemoved) {
     // rmmod notes whether each user has ended by now (waiting a little for the kernel).
     scenario.root().AddFake(
         module_test::kRmmod,
-        "for p in $(sed -n 's/^p//p' '" + users + "'); do\n"
-        "  for i in $(seq 200); do\n"
-        "    [ \"$(cut -d' ' -f3 /proc/$p/stat)\" = Z ] && break; sleep 0.005\n"
-        "  done\n"
-        "  cut -d' ' -f3 /proc/$p/stat >> '" + states + "'\n"
-        "done");
+        "for p in $(sed -n 's/^p//p' '" + users +
+            "'); do\n"
+            "  for i in $(seq 200); do\n"
+            "    [ \"$(cut -d' ' -f3 /proc/$p/stat)\" = Z ] && break; sleep 0.005\n"
+            "  done\n"
+            "  cut -d' ' -f3 /proc/$p/stat >> '" +
+            states +
+            "'\n"
+            "done");
     scenario.Run([&](RunRecord& record) {
         const pid_t first = StartUser(false, -1);
         const pid_t second = StartUser(false, -1);

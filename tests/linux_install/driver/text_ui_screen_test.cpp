@@ -331,8 +331,8 @@ TEST(TextUiScreenTest, TheFinalSummaryOfASuccessEndsWithEnter) {
 class ModuleBuildScreen {
 public:
     ModuleBuildScreen() : clock_(scenario_.Shared("clock")) {
-        scenario_.SetInstallAnswers({{"Error! Could not locate blkshot26.ko", 6},
-                                     module_test::kInstalled});
+        scenario_.SetInstallAnswers(
+            {{"Error! Could not locate blkshot26.ko", 6}, module_test::kInstalled});
         std::ofstream(clock_) << 0;
     }
 

@@ -107,7 +107,8 @@ TEST_F(WeakModulesFallbackTest, OnlyRhelKernelsOfTheSameBaseAreTried) {
         {"no module for this machine", kRunning, {}},
     };
     for (const auto& c : kCases) {
-        AddWeakModules(c.running, "blkshot26.ko is compatible with kernel " + std::string(c.running));
+        AddWeakModules(c.running,
+                       "blkshot26.ko is compatible with kernel " + std::string(c.running));
         const auto result = scenario_.Run([&](RunRecord&) {
             Driver::detail::SetKernelReleaseForTesting(c.running);
             for (const std::string& kernel : c.prebuilt) Prebuilt(kernel);
@@ -129,8 +130,9 @@ TEST_F(WeakModulesFallbackTest, AnIncompatibleModuleIsNotTaken) {
         Driver::detail::SetKernelReleaseForTesting(kRunning);
         Prebuilt(kPrebuilt);
         EXPECT_FALSE(InstallModuleViaWeakModules(module_test::kName, module_test::kVersion));
-        EXPECT_TRUE(record.Logged("Module from kernel 3.10.0-514.21.1.el7.x86_64 is not "
-                                  "compatible with 3.10.0-514.26.2.el7.x86_64"))
+        EXPECT_TRUE(
+            record.Logged("Module from kernel 3.10.0-514.21.1.el7.x86_64 is not "
+                          "compatible with 3.10.0-514.26.2.el7.x86_64"))
             << record.log.Text();
     });
     EXPECT_EQ(scenario_.FakeCalls(module_test::kWeakModules).size(), 1u);
