@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/linex/shell_quote.h"
 #include "linux_install/driver/dkms_build.h"
@@ -54,20 +55,14 @@ bool FindPrebuiltModule(const char* name, const char* version) {
         InstallerLog::Warning("Cannot load tarball %s, %s, %s", release.c_str(), name, version);
         return false;
     }
-    DIR* entries = opendir(tree.c_str());
-    if (entries == nullptr) {
-        InstallerLog::Warning("Cannot open %s", tree.c_str());
-        return false;
-    }
+    std::vector<std::string> entries;
+    if (!ReadDkmsTree(name, version, entries)) return false;
     bool found = false;
-    while (!found) {
-        const dirent* entry = readdir(entries);
-        if (entry == nullptr) break;
-        found = release == entry->d_name;
+    for (size_t i = 0; !found && i < entries.size(); ++i) {
+        found = entries[i] == release;
         InstallerLog::Info(found ? "Binary blkshot for %s is here" : "Skip binary blkshot for %s",
-                           entry->d_name);
+                           entries[i].c_str());
     }
-    closedir(entries);
     if (!found) return false;
     ShowStatusMessage(kPopupColumns, kInstallingRows, nullptr, "%s", kInstallingText);
     InstallerLog::Info("Precompiled %s for %s is found, trying to skip build", name, version);
@@ -178,6 +173,19 @@ bool InstallLoop(const char* name, const char* version) {
 
 std::string DkmsTreeDirectory(const char* name, const char* version) {
     return std::string("/var/lib/dkms/") + name + "/" + version + "/";
+}
+
+bool ReadDkmsTree(const char* name, const char* version, std::vector<std::string>& entries) {
+    const std::string tree = DkmsTreeDirectory(name, version);
+    DIR* directory = opendir(tree.c_str());
+    if (directory == nullptr) {
+        InstallerLog::Warning("Cannot open %s", tree.c_str());
+        return false;
+    }
+    for (const dirent* entry; (entry = readdir(directory)) != nullptr;)
+        entries.emplace_back(entry->d_name);
+    closedir(directory);
+    return true;
 }
 
 bool LoadDkmsTarball(const char* name, const char* version) {

@@ -3,9 +3,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // "/var/lib/dkms/<name>/<version>/"
 std::string DkmsTreeDirectory(const char* name, const char* version);
+
+// Appends the names in the tree directory, in directory order ("." and ".." among them); false,
+// after logging "Cannot open <directory>", when it cannot be read.
+bool ReadDkmsTree(const char* name, const char* version, std::vector<std::string>& entries);
 
 // Loads "/usr/lib/Veltran/kernel_modules/<name>-<version>-all.tar.gz" into the dkms tree; true
 // when dkms accepted it.

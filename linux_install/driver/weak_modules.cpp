@@ -1,10 +1,10 @@
 #include "linux_install/driver/weak_modules.h"
 
-#include <dirent.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "core/linex/shell_quote.h"
 #include "linux_install/driver/dkms_module.h"
@@ -56,19 +56,13 @@ bool InstallModuleViaWeakModules(const char* name, const char* version) {
 
     const std::string tree = DkmsTreeDirectory(name, version);
     if (access(tree.c_str(), F_OK) != 0) static_cast<void>(LoadDkmsTarball(name, version));
-    DIR* entries = opendir(tree.c_str());
-    if (entries == nullptr) {
-        InstallerLog::Warning("Cannot open %s", tree.c_str());
-        return false;
-    }
+    std::vector<std::string> entries;
+    if (!ReadDkmsTree(name, version, entries)) return false;
     bool installed = false;
-    while (!installed) {
-        const dirent* entry = readdir(entries);
-        if (entry == nullptr) break;
-        installed = SameRhelBase(entry->d_name, running.release) &&
-                    TryWeakModulesForKernel(entry->d_name, name, version, running);
+    for (size_t i = 0; !installed && i < entries.size(); ++i) {
+        installed = SameRhelBase(entries[i], running.release) &&
+                    TryWeakModulesForKernel(entries[i], name, version, running);
     }
-    closedir(entries);
     if (!installed) return false;
     InstallerLog::Info("Successfully installed kernel modules via Weak-Modules.");
     if (!TextUiActive)

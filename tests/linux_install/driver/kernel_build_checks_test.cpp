@@ -137,7 +137,9 @@ TEST_F(KernelBuildChecksTest, DkmsOptionsFollowTheDistribution) {
             EXPECT_EQ(options, c.options) << c.name;
             const bool linked =
                 c.built && (c.flags & LV_KERNEL_SRC_IN_SOURCE) != 0 && c.files.back() == source;
-            if (linked) EXPECT_TRUE(IsLink(source + "Module.symvers", symvers)) << c.name;
+            if (linked) {
+                EXPECT_TRUE(IsLink(source + "Module.symvers", symvers)) << c.name;
+            }
         });
         EXPECT_EQ(result.err, c.shown) << c.name;
     }
@@ -189,7 +191,9 @@ TEST_F(KernelBuildChecksTest, TheCompilerMustBuildATestObject) {
                               " 2>&1\ntest.c:1: error\n");
             } else {
                 EXPECT_EQ(problem, c.problem) << c.name;
-                if (c.problem.empty()) EXPECT_EQ(left, std::vector<std::string>{}) << c.name;
+                if (c.problem.empty()) {
+                    EXPECT_EQ(left, std::vector<std::string>{}) << c.name;
+                }
             }
             bool ran = false;
             for (const std::string& command : record.commands)

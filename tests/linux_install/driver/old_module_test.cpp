@@ -80,7 +80,9 @@ TEST_F(OldModuleTest, ModulesAreFoundByTheirExactName) {
     for (const auto& c : kCases) {
         unsigned count = 0;
         EXPECT_EQ(GetModuleRefCount(c.name, count), c.found) << c.name;
-        if (c.found) EXPECT_EQ(count, c.count) << c.name;
+        if (c.found) {
+            EXPECT_EQ(count, c.count) << c.name;
+        }
     }
     Engine::detail::SetSystemRootForTesting(root.Join("none"));
     unsigned count = 0;
