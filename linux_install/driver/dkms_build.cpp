@@ -102,8 +102,8 @@ void SetBuildClockForTesting(uint64_t (*now_ms)()) { g_clock_for_testing = now_m
 bool RunDkmsBuild(const char* name, const char* version) {
     std::string options;
     if (!BuildDkmsOptions(options)) return BuildFailed(name, version);
-    const std::string command = "/usr/sbin/dkms build -m " + LinuxEx::ShellQuote(name) + " -v " +
-                                LinuxEx::ShellQuote(version) + " " + options;
+    const std::string command = "/usr/sbin/dkms build -m " + LinuxEx::ShellQuoteIfNeeded(name) +
+                                " -v " + LinuxEx::ShellQuoteIfNeeded(version) + " " + options;
     NoteCommand(command);
     // dkms's standard output and error both go into the pipe, and dkms replaces the shell, so
     // that a signal that ends it is seen here.

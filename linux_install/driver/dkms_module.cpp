@@ -10,12 +10,12 @@
 #include "core/linex/shell_quote.h"
 #include "linux_install/driver/dkms_build.h"
 #include "linux_install/driver/dkms_install_step.h"
-#include "linux_install/driver/engine_services.h"
 #include "linux_install/driver/install_status.h"
 #include "linux_install/driver/kernel_build_checks.h"
 #include "linux_install/driver/kernel_module_messages.h"
 #include "linux_install/driver/launch_pipe.h"
 #include "linux_install/driver/old_module.h"
+#include "linux_install/driver/services/distro_config.h"
 #include "linux_install/driver/shell_command.h"
 #include "linux_install/driver/text_ui.h"
 #include "linux_install/driver/text_ui_labels.h"
@@ -42,7 +42,8 @@ void ExtendPath() {
 
 // "-m <name> -v <version>" of the dkms commands.
 std::string ModuleArguments(const char* name, const char* version) {
-    return "-m " + LinuxEx::ShellQuote(name) + " -v " + LinuxEx::ShellQuote(version);
+    return "-m " + LinuxEx::ShellQuoteIfNeeded(name) + " -v " +
+           LinuxEx::ShellQuoteIfNeeded(version);
 }
 
 // Whether the dkms tree holds a module built for the running kernel (after loading the
@@ -193,8 +194,8 @@ bool LoadDkmsTarball(const char* name, const char* version) {
         std::string("/usr/lib/Veltran/kernel_modules/") + name + "-" + version + "-all.tar.gz";
     std::string output;
     int exit_code = 0;
-    return RunDkms("/usr/sbin/dkms ldtarball --force --archive " + LinuxEx::ShellQuote(archive) +
-                       " 2>&1",
+    return RunDkms("/usr/sbin/dkms ldtarball --force --archive " +
+                       LinuxEx::ShellQuoteIfNeeded(archive) + " 2>&1",
                    output, exit_code) &&
            exit_code == 0;
 }

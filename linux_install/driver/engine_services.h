@@ -80,15 +80,8 @@ int GetDisplayWidth(const char* text, int length);
 // --- The machine and the installed product ----------------------------------------------------
 
 // Flags of the distribution record detected from "def_config".
-constexpr uint32_t LV_MANUAL = 0x1;
-constexpr uint32_t LV_BROKEN_AUTOINSTALL = 0x2;
-constexpr uint32_t LV_VIRTUOZZO = 0x4;
-constexpr uint32_t LV_CONFIG_FROM_BOOT = 0x10;
-constexpr uint32_t LV_DKMS_NO_CLEAN_KERNEL = 0x80;
-constexpr uint32_t LV_KERNEL_SRC_IN_SOURCE = 0x100;
 constexpr uint32_t LV_DEEP_RPMDB_CHECK = 0x200;
 constexpr uint32_t LV_USE_YUM_INSTALL = 0x400;
-constexpr uint32_t LV_VIRTUOZZO_LINUX = 0x4000;
 
 // True when the detected distribution has any of `bits`.
 bool DistroFlags(uint32_t bits);
@@ -136,6 +129,19 @@ public:
 
     // True when a product is installed and its kind or version differs from this one's.
     bool IsUpgrade() const;
+    // True when the installed product must be removed before this one can be installed: an
+    // unknown product, one more than a major version older, a 12 over an 11.0 to 11.4, or an
+    // advanced edition under any other kind.
+    bool IsIncompatible() const;
+    // True when the installed product's registration stays valid for this one.
+    bool KeepsRegistration() const;
+    // KeepsRegistration, or the one upgrade that keeps the registration only to register again:
+    // an advanced 12.5 or later over a standalone or advanced 12.0.
+    bool KeepsRegistrationForUpgrade() const;
+    // Whether the feature may be offered: always on a fresh install, a reinstall or when the
+    // installed products recorded no package; else when its package (or a package standing for
+    // it) is installed already.
+    bool IsFeatureAllowed(const std::string& feature_id) const;
 
     const ProductInfo& GetInstalled() const { return installed_; }
     const ProductInfo& GetSelf() const { return self_; }

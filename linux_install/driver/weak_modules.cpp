@@ -81,7 +81,7 @@ bool TryWeakModulesForKernel(const std::string& kernel, const char* name, const 
     CreateDirPath(weak_updates.c_str(), kWeakUpdatesMode);
 
     // The directory is one word; the pattern is left to the shell.
-    const std::string command = "ls " + LinuxEx::ShellQuote(modules) +
+    const std::string command = "ls " + LinuxEx::ShellQuoteIfNeeded(modules) +
                                 "/*.ko | /sbin/weak-modules  --add-modules --verbose 2>&1";
     std::string output;
     int exit_code = 0;

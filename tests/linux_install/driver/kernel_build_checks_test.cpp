@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "linux_install/driver/engine_services.h"
 #include "linux_install/driver/kernel_module_messages.h"
+#include "linux_install/driver/registration_services.h"
 #include "linux_install/engine/console_message.h"
 #include "tests/linux_install/driver/module_scenario.h"
 #include "tests/support/driver_services_fake.h"
@@ -29,8 +29,8 @@ using module_test::RunRecord;
 using module_test::WriteFileAt;
 
 const std::string kModules = std::string("/lib/modules/") + kRelease;
-constexpr uint32_t kSlesFlags =
-    LV_CONFIG_FROM_BOOT | LV_DKMS_NO_CLEAN_KERNEL | LV_KERNEL_SRC_IN_SOURCE;
+constexpr char kSlesFlags[] =
+    "LV_KERNEL_SRC_IN_SOURCE | LV_CONFIG_FROM_BOOT | LV_DKMS_NO_CLEAN_KERNEL";
 // A folder for fakes that comes first on the PATH the tests set.
 constexpr char kFakeBin[] = "/usr/local/bin";
 
@@ -69,7 +69,7 @@ TEST_F(KernelBuildChecksTest, DkmsOptionsFollowTheDistribution) {
         "--config " + config + " --no-clean-kernel --kernelsourcedir " + source + " ";
     const struct {
         const char* name;
-        uint32_t flags;
+        const char* flags;
         std::vector<std::string> files;
         bool built;
         std::string options;
@@ -114,17 +114,22 @@ TEST_F(KernelBuildChecksTest, DkmsOptionsFollowTheDistribution) {
          "--config " + config + " --no-clean-kernel ",
          KernelSourcesMissing(source) + "\n"},
         {"no clean kernel only",
-         LV_DKMS_NO_CLEAN_KERNEL,
+         "LV_DKMS_NO_CLEAN_KERNEL",
          {config, symvers, source},
          true,
          "--no-clean-kernel ",
          ""},
-        {"configuration only", LV_CONFIG_FROM_BOOT, {config}, true, "--config " + config + " ", ""},
-        {"no flags", 0, {config, symvers, source}, true, "", ""},
+        {"configuration only",
+         "LV_CONFIG_FROM_BOOT",
+         {config},
+         true,
+         "--config " + config + " ",
+         ""},
+        {"no flags", "LV_DEFAULT", {config, symvers, source}, true, "", ""},
     };
     for (const auto& c : kCases) {
         ModuleScenario scenario;
-        scenario.SetDistroFlags(c.flags);
+        scenario.SetDistribution(c.flags);
         const auto result = scenario.Run([&](RunRecord&) {
             for (const std::string& file : c.files) {
                 if (file.back() == '/')
@@ -136,7 +141,9 @@ TEST_F(KernelBuildChecksTest, DkmsOptionsFollowTheDistribution) {
             EXPECT_EQ(BuildDkmsOptions(options), c.built) << c.name;
             EXPECT_EQ(options, c.options) << c.name;
             const bool linked =
-                c.built && (c.flags & LV_KERNEL_SRC_IN_SOURCE) != 0 && c.files.back() == source;
+                c.built &&
+                std::string(c.flags).find("LV_KERNEL_SRC_IN_SOURCE") != std::string::npos &&
+                c.files.back() == source;
             if (linked) {
                 EXPECT_TRUE(IsLink(source + "Module.symvers", symvers)) << c.name;
             }

@@ -3,13 +3,14 @@
 #include "linux_install/driver/kernel_module.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "linux_install/driver/dkms_module.h"
-#include "linux_install/driver/engine_services.h"
 #include "linux_install/driver/install_status.h"
 #include "linux_install/driver/kernel_module_messages.h"
 #include "linux_install/driver/options.h"
@@ -83,8 +84,10 @@ TEST_F(KernelModuleTest, APrebuiltEntryGoesStraightToTheInstall) {
         EXPECT_TRUE(
             record.Logged("Precompiled blkshot26 for 0.10.1 is found, trying to skip build"))
             << record.log.Text();
-        for (const std::string& command : record.commands)
-            EXPECT_FALSE(Holds(command, "gcc") || Holds(command, "--version")) << command;
+        // No compiler check, and the commands read as written.
+        EXPECT_EQ(record.commands,
+                  (Steps{"/usr/sbin/dkms install -m blkshot26 -v 0.10.1  2>&1",
+                         "depmod -a > /dev/null 2>&1", "modprobe -n blkshot26 > /dev/null 2>&1"}));
     });
     EXPECT_EQ(result.out, "Please wait while installing kernel module...Done\n");
     EXPECT_EQ(result.err, "");
@@ -128,6 +131,11 @@ TEST_F(KernelModuleTest, UnattendedAMissingModuleIsBuiltWithoutAQuestion) {
         TreeWithoutThisKernel();
         EXPECT_TRUE(InstallKernelModule(kName, kVersion));
         EXPECT_TRUE(Built());
+        for (const char* command :
+             {"make --version", "perl --version", "/usr/sbin/dkms build -m blkshot26 -v 0.10.1 "}) {
+            EXPECT_EQ(std::count(record.commands.begin(), record.commands.end(), command), 1)
+                << command;
+        }
         EXPECT_TRUE(record.Logged("Skip binary blkshot for " + std::string(kOtherKernel)));
         EXPECT_TRUE(record.Logged("exited with status 0.")) << record.log.Text();
         // The build's output reaches the log as it comes.
@@ -146,7 +154,7 @@ TEST_F(KernelModuleTest, UnattendedAMissingModuleIsBuiltWithoutAQuestion) {
 TEST_F(KernelModuleTest, WhereBuildsAreManualTheAnswerIsSkip) {
     SKIP_WITHOUT_THROWAWAY_ROOT();
     ModuleScenario scenario;
-    scenario.SetDistroFlags(LV_MANUAL);
+    scenario.SetDistribution("LV_MANUAL");
     scenario.SetInstallAnswers({kNoModule});
     const auto result = scenario.Run([](RunRecord&) {
         TreeWithoutThisKernel();
@@ -193,7 +201,12 @@ TEST_F(KernelModuleTest, AMissingTreeLoadsTheTarballFirst) {
     {
         ModuleScenario scenario;
         scenario.SetTarballBody("mkdir -p " + TreeDirectory() + kRelease + "; exit 0");
-        scenario.Run([](RunRecord&) { EXPECT_TRUE(BuildModuleWithDkms(kName, kVersion)); });
+        scenario.Run([](RunRecord& record) {
+            EXPECT_TRUE(BuildModuleWithDkms(kName, kVersion));
+            EXPECT_EQ(record.commands.at(0),
+                      "/usr/sbin/dkms ldtarball --force --archive "
+                      "/usr/lib/Veltran/kernel_modules/blkshot26-0.10.1-all.tar.gz 2>&1");
+        });
         EXPECT_EQ(scenario.DkmsSteps(), (Steps{"ldtarball", "install"}));
         EXPECT_EQ(Calls{scenario.FakeCalls(module_test::kDkms)[0]}, tarball);
     }
@@ -230,15 +243,15 @@ TEST_F(KernelModuleTest, AVirtuozzoHostNeedsNoModule) {
     SKIP_WITHOUT_THROWAWAY_ROOT();
     const struct {
         const char* name;
-        uint32_t flags;
+        const char* flags;
         Steps steps;
     } kCases[] = {
-        {"Virtuozzo", LV_VIRTUOZZO, {}},
-        {"Virtuozzo Linux", LV_VIRTUOZZO | LV_VIRTUOZZO_LINUX, {"install"}},
+        {"Virtuozzo", "LV_DEFAULT | LV_VIRTUOZZO | LV_BROKEN_AUTOINSTALL", {}},
+        {"Virtuozzo Linux", "LV_VIRTUOZZO | LV_VIRTUOZZO_LINUX", {"install"}},
     };
     for (const auto& c : kCases) {
         ModuleScenario scenario;
-        scenario.SetDistroFlags(c.flags);
+        scenario.SetDistribution(c.flags);
         scenario.Run([](RunRecord&) {
             MakeDirs(TreeDirectory() + kRelease);
             EXPECT_TRUE(InstallKernelModule(kName, kVersion));
@@ -250,15 +263,18 @@ TEST_F(KernelModuleTest, AVirtuozzoHostNeedsNoModule) {
 
 TEST_F(KernelModuleTest, ABrokenAutoinstallerIsTurnedOffAfterTheInstall) {
     SKIP_WITHOUT_THROWAWAY_ROOT();
-    for (const uint32_t flags : {LV_BROKEN_AUTOINSTALL, 0u}) {
+    for (const bool broken : {true, false}) {
         ModuleScenario scenario;
-        scenario.SetDistroFlags(flags);
+        if (broken) scenario.SetDistribution("LV_BROKEN_AUTOINSTALL");
         scenario.Run([&](RunRecord& record) {
             MakeDirs(TreeDirectory() + kRelease);
             EXPECT_TRUE(BuildModuleWithDkms(kName, kVersion));
-            EXPECT_EQ(record.Logged("Disabling dkms_autoinstall"), flags != 0);
+            EXPECT_EQ(record.Logged("Disabling dkms_autoinstall"), broken);
+            EXPECT_EQ(record.Logged("Launched '/sbin/chkconfig dkms_autoinstaller off >/dev/null "
+                                    "2>&1', exit status 0"),
+                      broken);
         });
-        const Calls expected = flags != 0 ? Calls{{"dkms_autoinstaller", "off"}} : Calls{};
+        const Calls expected = broken ? Calls{{"dkms_autoinstaller", "off"}} : Calls{};
         EXPECT_EQ(Arguments(scenario.FakeCalls(module_test::kChkconfig)), expected);
     }
 }
@@ -337,6 +353,23 @@ TEST_F(KernelModuleTest, OnlyAModprobeThatRanAndSucceededKnowsTheModule) {
         });
         EXPECT_EQ(Arguments(scenario.FakeCalls(module_test::kModprobe)), c.calls) << c.name;
     }
+}
+
+// The version comes from the module package: whatever it holds reaches dkms as one argument.
+TEST_F(KernelModuleTest, AVersionIsOneWordOfTheDkmsCommands) {
+    SKIP_WITHOUT_THROWAWAY_ROOT();
+    ModuleScenario scenario;
+    const std::string version = "0.10.1 $(echo>proof)";
+    scenario.SetInstallAnswers({kAlreadyInstalled, kInstalled});
+    scenario.Run([&](RunRecord&) {
+        ASSERT_EQ(chdir(scenario.Shared("").c_str()), 0);
+        MakeDirs("/var/lib/dkms/blkshot26/" + version + "/" + kRelease);
+        EXPECT_TRUE(BuildModuleWithDkms(kName, version.c_str()));
+    });
+    const Calls calls = scenario.FakeCalls(module_test::kDkms);
+    ASSERT_EQ(calls.size(), 3u);
+    for (const auto& call : calls) EXPECT_EQ(call.at(5), version);
+    EXPECT_EQ(access(scenario.Shared("proof").c_str(), F_OK), -1);
 }
 
 }  // namespace

@@ -8,12 +8,9 @@
 #include <cstdio>
 #include <fstream>
 
-#include "linux_install/driver/engine_services.h"
 #include "linux_install/driver/install_status.h"
 #include "linux_install/driver/services/kernel_info_detail.h"
 #include "linux_install/engine/install_method_detail.h"
-#include "linux_install/engine/installer_detail.h"
-#include "tests/support/driver_services_fake.h"
 
 namespace module_test {
 
@@ -70,8 +67,6 @@ std::string ModuleScenario::Shared(const std::string& name) const {
     return root_.SharedFolder() + "/" + name;
 }
 
-std::string ModuleScenario::ProcModules() const { return system_root_.Join("proc/modules"); }
-
 void ModuleScenario::SetInstallAnswers(const std::vector<DkmsAnswer>& answers) {
     for (size_t i = 0; i < answers.size(); ++i) {
         const std::string name = "install." + std::to_string(i + 1);
@@ -86,17 +81,13 @@ void ModuleScenario::SetBuildBody(const std::string& body) { WriteShared("build.
 void ModuleScenario::SetTarballBody(const std::string& body) { WriteShared("ldtarball.sh", body); }
 
 void ModuleScenario::SetLoadedModules(const std::string& text) {
-    mkdir(system_root_.Join("proc").c_str(), 0755);
-    std::ofstream(ProcModules()) << text;
+    machine_.Write("/proc/modules", text);
 }
-
-void ModuleScenario::SetDistroFlags(uint32_t flags) { test_support::Fake().distro_flags = flags; }
 
 test_support::RunResult ModuleScenario::Run(const std::function<void(RunRecord&)>& body,
                                             int log_level) {
     return root_.Run([&] {
         Driver::detail::SetKernelReleaseForTesting(kRelease);
-        Engine::detail::SetSystemRootForTesting(system_root_.path());
         InstallStatus = kInstallStatusAllDone & ~InstallStatusBit::kSnapshotModuleBuilt;
         test_support::LogCapture log(log_level);
         RunRecord record{log, {}};

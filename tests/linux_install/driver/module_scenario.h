@@ -1,14 +1,15 @@
 // The snapshot module's installation in a throw-away root: fakes of dkms, rmmod, depmod,
 // modprobe, chkconfig and lsof at their system paths (none of them could act on this machine's
-// kernel), a "/proc/modules" of the test under the system root, and the running kernel's
-// release set. The real gcc, make and perl stay.
+// kernel), a "/proc/modules" of the test and the distribution's identifying file under the
+// system root (system_root_scope.h), and the running kernel's release set. The real gcc, make
+// and perl stay.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/linux_install/driver/system_root_scope.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/throwaway_root.h"
 
@@ -60,13 +61,14 @@ public:
     void SetTarballBody(const std::string& body);
     // The text of "/proc/modules" (empty by default).
     void SetLoadedModules(const std::string& text);
-    void SetDistroFlags(uint32_t flags);
+    // The machine is a distribution with these flags (a flags value of "def_config"); by default
+    // it is none that the rules know.
+    void SetDistribution(const std::string& flags) const { machine_.BeDistribution(flags); }
 
     // A path in the folder that the fakes and the test share.
     std::string Shared(const std::string& name) const;
     // The system root of the run, which holds "proc/modules".
-    const std::string& SystemRoot() const { return system_root_.path(); }
-    std::string ProcModules() const;
+    const std::string& SystemRoot() const { return machine_.root().path(); }
 
     // Runs `body` in the root, unattended unless it says otherwise, with the status word's bit
     // 0x2 cleared as the run clears it, the installer log captured at `log_level` and the noted
@@ -80,7 +82,7 @@ public:
 private:
     void WriteShared(const std::string& name, const std::string& text) const;
 
-    test_support::TempDir system_root_;
+    test_support::SystemRootScope machine_;
     test_support::ThrowawayRoot root_;
 };
 

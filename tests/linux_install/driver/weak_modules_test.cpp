@@ -77,12 +77,17 @@ protected:
 TEST_F(WeakModulesFallbackTest, AModuleOfTheSameBaseIsRegistered) {
     SKIP_WITHOUT_THROWAWAY_ROOT();
     AddWeakModules(kRunning, "blkshot26.ko is compatible with kernel " + std::string(kRunning));
-    const auto result = scenario_.Run([](RunRecord&) {
+    const auto result = scenario_.Run([](RunRecord& record) {
         Driver::detail::SetKernelReleaseForTesting(kRunning);
         Prebuilt(kPrebuilt);
         Prebuilt("3.10.0-693.el7.x86_64");
         EXPECT_TRUE(InstallModuleViaWeakModules(module_test::kName, module_test::kVersion));
         EXPECT_NE(InstallStatus & InstallStatusBit::kSnapshotModuleBuilt, 0u);
+        EXPECT_EQ(record.commands,
+                  std::vector<std::string>{"ls " + TreeDirectory() + kPrebuilt +
+                                           "/x86_64/module/*.ko | /sbin/weak-modules  "
+                                           "--add-modules --verbose 2>&1"});
+        EXPECT_TRUE(record.Logged("Successfully installed kernel modules via Weak-Modules."));
     });
     EXPECT_EQ(scenario_.FakeCalls(module_test::kWeakModules),
               (Calls{{module_test::kWeakModules, "--add-modules", "--verbose"}}));
