@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "linux_install/driver/engine_services.h"
 #include "linux_install/driver/kernel_module.h"
