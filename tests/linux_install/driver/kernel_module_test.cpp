@@ -161,8 +161,11 @@ TEST_F(KernelModuleTest, WhereBuildsAreManualTheAnswerIsSkip) {
         EXPECT_FALSE(InstallKernelModule(kName, kVersion));
         EXPECT_FALSE(Built());
     });
-    // Skipping tries the install once more, then gives up.
+    // Skipping tries the install once more, then gives up; the installation's status line
+    // stays without its "Done".
     EXPECT_EQ(scenario.DkmsSteps(), (Steps{"install", "install"}));
+    const std::string installing = "Please wait while installing kernel module...";
+    EXPECT_EQ(result.out.substr(result.out.size() - installing.size()), installing) << result.out;
     EXPECT_EQ(result.err,
               std::string(ConsoleMessage(KernelModuleMessage::kInstallationFailed)) + "\n");
     EXPECT_EQ(scenario.FakeCalls(module_test::kModprobe), Calls{});

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "linux_install/driver/dkms_module.h"
 #include "linux_install/engine/installer_detail.h"
 #include "tests/linux_install/driver/module_scenario.h"
 #include "tests/support/driver_services_fake.h"
@@ -175,7 +176,9 @@ TEST_F(OldModuleTest, AModuleThatStaysLoadedIsTriedTenTimesAndTheRunGoesOn) {
         const pid_t user = StartUser(true, terms[1]);
         close(terms[1]);
         std::ofstream(users) << "p" << user << "\n";
-        UnloadOldModules();
+        // The installation goes on without the old module's removal.
+        module_test::MakeDirs(module_test::TreeDirectory() + module_test::kRelease);
+        EXPECT_TRUE(BuildModuleWithDkms(module_test::kName, module_test::kVersion));
         EXPECT_TRUE(record.Logged(kWarning)) << record.log.Text();
         // It survived the first signals and ended by the later ones.
         EXPECT_EQ(EndingSignal(user), SIGKILL);
@@ -186,6 +189,7 @@ TEST_F(OldModuleTest, AModuleThatStaysLoadedIsTriedTenTimesAndTheRunGoesOn) {
     EXPECT_EQ(scenario.FakeCalls(module_test::kRmmod),
               Rmmods(std::vector<std::string>(10, "blkshot26")));
     EXPECT_EQ(scenario.FakeCalls(module_test::kLsof).size(), 10u);
+    EXPECT_EQ(scenario.DkmsSteps(), std::vector<std::string>{"install"});
 }
 
 }  // namespace
