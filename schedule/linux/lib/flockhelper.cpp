@@ -34,7 +34,8 @@ std::vector<std::string> Components(const std::string& path) {
 }
 
 // How many leading components of `parts` form the scheduler's data folder (0 when the path does
-// not lie below it): the entries after them are the scheduler's own.
+// not lie below it, also when it climbs out of it again through ".."): the entries after them
+// are the scheduler's own.
 size_t DataDirDepth(const std::string& path, const std::vector<std::string>& parts) {
     if (path.empty() || path[0] != '/') return 0;
     std::unique_ptr<rio_dir> data = OpenSchedulerDataDir();
@@ -43,6 +44,8 @@ size_t DataDirDepth(const std::string& path, const std::vector<std::string>& par
     if (data_parts.empty() || data_parts.size() >= parts.size()) return 0;
     for (size_t i = 0; i < data_parts.size(); ++i)
         if (parts[i] != data_parts[i]) return 0;
+    for (size_t i = data_parts.size(); i < parts.size(); ++i)
+        if (parts[i] == "..") return 0;
     return data_parts.size();
 }
 

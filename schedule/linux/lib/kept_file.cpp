@@ -43,6 +43,13 @@ int ReadAll(int fd, std::string& bytes) {
     return ReadToEnd(fd, bytes);
 }
 
+// 0 for a regular file, else EINVAL.
+int RegularFile(int fd) {
+    struct stat status;
+    if (fstat(fd, &status) != 0) return errno;
+    return S_ISREG(status.st_mode) ? 0 : EINVAL;
+}
+
 int LockWhole(int fd, short type) {
     struct flock lock = {};
     lock.l_type = type;
@@ -133,10 +140,16 @@ int WriteKeptFile(const std::string& path, const std::string& content) {
 
 int ReadKeptFile(const std::string& path, std::string& content) {
     content.clear();
-    OwnedDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without waiting, so that a FIFO standing at either path cannot hold the reader.
+    constexpr int kOpen = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    OwnedDescriptor file(open(path.c_str(), kOpen));
     if (file.get() < 0) return errno;
+    if (const int error = RegularFile(file.get()); error != 0) return error;
     if (const int error = LockWhole(file.get(), F_RDLCK); error != 0) return error;
-    OwnedDescriptor copy(open((path + kCopySuffix).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    OwnedDescriptor copy(open((path + kCopySuffix).c_str(), kOpen | O_NOFOLLOW));
     if (copy.get() < 0 && errno != ENOENT) return errno;
+    if (copy.get() >= 0) {
+        if (const int error = RegularFile(copy.get()); error != 0) return error;
+    }
     return ReadAll(copy.get() >= 0 ? copy.get() : file.get(), content);
 }

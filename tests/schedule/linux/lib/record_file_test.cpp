@@ -155,6 +155,22 @@ TEST(RecordFileTest, ReadsBinaryXmlAndReportsMissingAndDamagedFiles) {
     EXPECT_EQ(data.WrapperPid, 1u) << "nothing read from a damaged file";
     EXPECT_EQ(data.TaskPid, 9u) << "the root's name is not checked";
     EXPECT_EQ(Load(&data, kInternalDataFields, temp.path()), 1u) << "a folder";
+
+    // A FIFO planted at the file or at its copy answers at once (a child, so that a reader held
+    // by the FIFO ends by its alarm instead of holding the test).
+    ASSERT_EQ(::mkfifo(temp.Join("fifo.idata").c_str(), 0600), 0);
+    temp.WriteFile("copy.idata", "<Root><TaskPid value=\"9\" /></Root>");
+    ASSERT_EQ(::mkfifo(temp.Join("copy.idata.new").c_str(), 0600), 0);
+    for (const char* name : {"fifo.idata", "copy.idata"}) {
+        const test_support::RunResult run = test_support::RunInChild([&] {
+            ::alarm(5);
+            task_internal_data read = {};
+            return static_cast<int>(Load(&read, kInternalDataFields, temp.Join(name)));
+        });
+        EXPECT_EQ(run.signal, 0) << name;
+        EXPECT_EQ(run.exit_code, 1) << name;
+    }
+    EXPECT_EQ(Save(&data, kInternalDataFields, temp.Join("fifo.idata")), 1u);
 }
 
 TEST(RecordFileTest, KeepsTheFileItsInodeAndItsMode) {
