@@ -7,6 +7,9 @@
 #include <limits>
 
 #include "enterprise/common/strings/utf8.h"
+#include "schedule/linux/lib/crontab_mutex.h"
+#include "schedule/linux/lib/crontab_server.h"
+#include "schedule/linux/lib/crontab_task_log.h"
 #include "schedule/linux/lib/crontab_user.h"
 #include "schedule/linux/lib/dir_entries.h"
 #include "schedule/linux/lib/flockhelper.h"
@@ -24,12 +27,8 @@
 #include "schedule/linux/lib/task_value_file.h"
 #include "schedule/linux/lib/wait_message.h"
 
-#define TASK_LOG(level, function, format, ...) \
-    SCHEDULER_PART_LOG(level, id_, kPart, function, format, ##__VA_ARGS__)
-
 namespace {
 
-constexpr char kPart[] = "Task";
 constexpr uint32_t kWaitMessageKind = 2;
 // Longer delays are left to the scheduler's other means.
 constexpr uint32_t kMaxAutoDeleteDelay = 119;
@@ -88,6 +87,10 @@ crontab_task::~crontab_task() = default;
 
 uint32_t crontab_task::OwnerUid() const {
     return owner_ == nullptr ? 1 : static_cast<uint32_t>(owner_->GetUid());
+}
+
+std::string crontab_task::OwnerName() const {
+    return owner_ == nullptr ? std::string() : owner_->GetUserName();
 }
 
 uint32_t crontab_task::Load() {

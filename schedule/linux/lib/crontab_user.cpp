@@ -1,4 +1,5 @@
 #include "schedule/linux/lib/crontab_user.h"
+#include "schedule/linux/lib/crontab_user_log.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,15 +19,8 @@
 #include "schedule/linux/lib/task_times.h"
 #include "schedule/linux/lib/wrapper_command.h"
 
-#define USER_LOG(level, task_id, function, format, ...) \
-    SCHEDULER_PART_LOG(level, task_id, kPart, function, format, ##__VA_ARGS__)
-
 namespace {
 
-constexpr char kPart[] = "User";
-constexpr uint32_t kModeRun = 1;
-constexpr uint32_t kModeStartup = 4;
-constexpr uint32_t kModeShutdown = 5;
 // FlagsLater: the task may start later than its startup or shutdown.
 constexpr uint32_t kLaterStartupShutdown = 0x2;
 

@@ -33,9 +33,12 @@ public:
     virtual uint32_t GetTaskInfo(task_file_record& record);
     // Also removes a TIME task's crontab lines.
     virtual uint32_t DeleteTask(task_file_record& record);
-    // Runs the task now, postponed or not.
+    // Runs the task now, in mode "postpone" or "run" (crontab_task::RunTask).
     virtual uint32_t RunTask(bool postponed, task_file_record& record);
     virtual uint32_t TerminateTask(task_file_record& record);
+    // Records a run of the task that started at run.Run and ended now with `exit_code`, and
+    // starts what follows a run's end (the dependent tasks, the maximum delay). A task that
+    // runs answers 0 all the same.
     virtual uint32_t SimulateRunningTask(uint32_t task_id, const task_run_result& run,
                                          uint32_t exit_code);
     // Ends the wrapper that waits to run the task.
@@ -49,9 +52,15 @@ public:
     // record.Id holds a process id on entry: the enabled task whose run holds that process id
     // gives its Id and InternalUser to the record; 15000 when there is none.
     virtual uint32_t FindTaskByProcessId(task_file_record& record);
-    // The wrapper program's entry: runs the task in the mode, for the session. A session id of
-    // another form than the scheduler's own answers 87.
+    // The wrapper program's entry: runs the task in the mode, for the session, then retries a
+    // failed run, schedules the tasks that depend on it and its maximum delay. Task id 0 runs
+    // the startup or shutdown tasks in those modes and nothing in any other. A session id of
+    // another form than the scheduler's own answers 87; a run skipped by the skip counter or
+    // outside the schedule answers 0.
     virtual uint32_t ExecuteFromWrapper(uint32_t task_id, uint32_t mode, const char* session_id);
+
+    // Schedules a "run" of every task that `finished`'s end starts, after the task's delay.
+    void TaskFinishedNotify(const task_file_record& finished);
 
     // The startup (4) or shutdown (5) run of the user's tasks through the wrapper, one after
     // the other: the answer of the last run (0 when none ran); 87 for any other mode.

@@ -12,6 +12,10 @@ constexpr int32_t kSchedulerChange = 30;
 constexpr int32_t kSchedulerTrace = 100;
 // The flag mask of almost every line.
 constexpr uint32_t kSchedulerLogMask = 1024;
+// The level and flag mask of the lines, without part word, that tell of a schedule that could not
+// be made or cancelled.
+constexpr int32_t kSchedulerScheduleLevel = 10;
+constexpr uint32_t kSchedulerScheduleMask = 64;
 
 // Formats the text as printf does and writes it with WriteSchedulerLog.
 void SchedulerLog(int32_t level, uint32_t flag_mask, uint32_t task_id, const char* format, ...)

@@ -7,13 +7,15 @@ constexpr uint32_t kSchedulerOk = 0;
 // A program or file could not be used.
 constexpr uint32_t kSchedulerNotFound = 2;
 constexpr uint32_t kSchedulerAccessDenied = 5;
-// An operation that this build does not offer.
-constexpr uint32_t kSchedulerNotSupported = 50;
 constexpr uint32_t kSchedulerInvalidParameter = 87;
+// The wrapper program is missing.
+constexpr uint32_t kSchedulerWrapperMissing = 126;
 // A command failed.
 constexpr uint32_t kSchedulerCommandFailed = 127;
 // No such task file, server or process; no more tasks.
 constexpr uint32_t kSchedulerNoTask = 15000;
+// The task runs already.
+constexpr uint32_t kSchedulerAlreadyRunning = 15001;
 // A substitution reference that names nothing, is not closed or nests too deep.
 constexpr uint32_t kSchedulerBadSubstitute = 15003;
 // No valid start time.
@@ -25,5 +27,7 @@ constexpr uint32_t kSchedulerTimeInPast = 15016;
 constexpr uint32_t kSchedulerBadCommand = 15017;
 // The task is not in the state that the operation needs.
 constexpr uint32_t kSchedulerIncorrectState = 15006;
+// The run's application does not exist.
+constexpr uint32_t kSchedulerNoApplication = 15018;
 // A task object without a task record.
 constexpr uint32_t kSchedulerNoRecord = 0x5A5A5A5B;

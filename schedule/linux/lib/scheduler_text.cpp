@@ -43,3 +43,9 @@ std::string NarrowCopy(const char16_t* text, size_t length) {
     for (size_t i = 0; i < length; ++i) narrow[i] = static_cast<char>(text[i] & 0xFF);
     return narrow;
 }
+
+std::u16string FieldText(const char16_t* field, size_t capacity) {
+    size_t length = 0;
+    while (length < capacity && field[length] != 0) ++length;
+    return std::u16string(field, length);
+}

@@ -15,3 +15,7 @@ std::string FlagsToString(uint32_t flags);
 
 // The low byte of each of the `length` units (for names read from task records).
 std::string NarrowCopy(const char16_t* text, size_t length);
+
+// The text of a record's field of `capacity` units: up to its first zero unit, or all of them
+// when it has none.
+std::u16string FieldText(const char16_t* field, size_t capacity);

@@ -22,8 +22,35 @@ constexpr uint32_t kTaskStartup = 0x100;
 constexpr uint32_t kTaskShutdown = 0x200;
 constexpr uint32_t kTaskReboot = 0x4000000;
 constexpr uint32_t kTaskOnceDayRun = 0x8000000;
-// task_parameters::FlagsEx: the task's dates and times are UTC.
-constexpr uint32_t kTaskExUtc = 0x40;
+// task_parameters::FlagsEx.
+constexpr uint32_t kTaskExUtc = 0x40;  // the task's dates and times are UTC
+// Started when another task finishes; its one-time "run" line goes when it runs.
+constexpr uint32_t kTaskExDependent = 0x800;
+constexpr uint32_t kTaskExTimeWindow = 0x1000;
+constexpr uint32_t kTaskExSinceLastBackup = 0x2000;
+constexpr uint32_t kTaskExHostAvailable = 0x4000;
+constexpr uint32_t kTaskExRetryFailed = 0x8000;
+// A waiting task is started by a "delay" run at a deadline.
+constexpr uint32_t kTaskExMaxDelay = 0x20000;
+// A run request for a task that is not idle is counted instead of refused.
+constexpr uint32_t kTaskExCountRequests = 0x100000;
+constexpr uint32_t kTaskExOneRunPerGuid = 0x200000;
+constexpr uint32_t kTaskExWindowUtc = 0x2000000;
+// FlagsLater's bit 0x4 goes when a run finishes or is simulated.
+constexpr uint32_t kTaskExClearMutexLater = 0x4000000;
+constexpr uint32_t kTaskExSkipCounter = 0x8000000;
+// A finished task with this bit starts no task that depends on its policy.
+constexpr uint32_t kTaskExNoPolicyTrigger = 0x20000000;
+
+// The conditions that hold a run back (FlagsLater, ReadOnly.LastTryFailFlags), and the bit that
+// OR_LATER adds to the allowed ones.
+constexpr uint32_t kPendingOrLater = 0x1;
+constexpr uint32_t kPendingMutex = 0x4;
+constexpr uint32_t kPendingOnceADay = 0x40;
+constexpr uint32_t kPendingTimeWindow = 0x200;
+constexpr uint32_t kPendingHost = 0x400;
+constexpr uint32_t kPendingLastBackup = 0x800;
+constexpr uint32_t kPendingPostponedRun = 0x2000;
 
 // Run states (task_run_state::State), and the run state's flag of a deletion that waits for the
 // end of the run.
@@ -32,6 +59,8 @@ constexpr uint8_t kTaskWaiting = 1;
 constexpr uint8_t kTaskRunning = 2;
 constexpr uint8_t kTaskPostponed = 3;
 constexpr uint32_t kRunDeletePending = 0x1;
+// The run waits for its conditions, and the caller that asked for it has been released.
+constexpr uint32_t kRunSessionReleased = 0x4;
 
 // Trigger types (task_parameters::Type).
 constexpr uint8_t kTriggerDaily = 0;

@@ -16,6 +16,9 @@ constexpr const char* kModeWords[kModeCount] = {
     "cron",  "run",   "logon",         "logout",      "startup", "shutdown", "update",
     "delay", "retry", "unload_plists", "load_plists", "convert", "postpone"};
 
+// LastTryType by mode.
+constexpr uint8_t kTryTypes[kModeCount] = {10, 1, 6, 4, 7, 21, 0, 16, 14, 0, 0, 0, 22};
+
 std::string& WrapperPath() {
     static std::string path;
     return path;
@@ -54,6 +57,8 @@ std::string GetEscapedSchedwrapperPath() {
     }
     return escaped;
 }
+
+uint8_t ModeToTryType(uint32_t mode) { return mode < kModeCount ? kTryTypes[mode] : 0; }
 
 bool IntegerModeToString(uint32_t mode, std::string& word) {
     if (mode >= kModeCount) {

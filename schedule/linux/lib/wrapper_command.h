@@ -16,7 +16,19 @@ std::string GetEscapedSchedwrapperPath();
 // Run modes 0 to 12: "cron", "run", "logon", "logout", "startup", "shutdown", "update", "delay",
 // "retry", "unload_plists", "load_plists", "convert", "postpone".
 constexpr uint32_t kModeCron = 0;
+constexpr uint32_t kModeRun = 1;
+constexpr uint32_t kModeLogon = 2;
+constexpr uint32_t kModeStartup = 4;
+constexpr uint32_t kModeShutdown = 5;
+constexpr uint32_t kModeDelay = 7;
+constexpr uint32_t kModeRetry = 8;
+constexpr uint32_t kModePostpone = 12;
 constexpr uint32_t kModeCount = 13;
+
+// The kind of try that a run in `mode` is, as a task's run state records it (LastTryType): 1
+// for a manual run, which passes over the conditions of the calendar; 0 for a mode above 12.
+constexpr uint8_t kTryManual = 1;
+uint8_t ModeToTryType(uint32_t mode);
 
 // False (with a log line) for a mode above 12.
 bool IntegerModeToString(uint32_t mode, std::string& word);

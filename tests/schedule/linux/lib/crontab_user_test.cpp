@@ -102,7 +102,7 @@ TEST(CrontabUserTest, FindsTheEnabledTaskThatRunsAProcess) {
     EXPECT_EQ(user.FindTaskByProcessId(none), 15000u);
 }
 
-TEST(CrontabUserTest, AnswersTheSlotsThatItDoesNotOffer) {
+TEST(CrontabUserTest, AnswersTheAccountSlotsAndRefusesAForeignSession) {
     SchedulerEnv env;
     env.EnableLog();
     crontab_user user(kUid, "tester");
@@ -114,8 +114,6 @@ TEST(CrontabUserTest, AnswersTheSlotsThatItDoesNotOffer) {
     for (const char* session : {"1_2_3/../../x", "1_2_3;reboot", "x"})
         EXPECT_EQ(user.ExecuteFromWrapper(5, 1, session), 87u) << session;
     EXPECT_FALSE(Exists(env.DataDir() + "/tasks"));
-    EXPECT_EQ(user.ExecuteFromWrapper(5, 1, "1_2_3"), 50u);
-    EXPECT_EQ(user.RunTask(false, record), 50u);
 }
 
 TEST(CrontabUserTest, NamesPipesAndLogLinesWithTheProcessOfItsInterface) {
