@@ -4,6 +4,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -56,10 +57,10 @@ void FuzzUtf8(const char* bytes, size_t size) {
     Processor::String text;
     converter.BytesToString(text, bytes, static_cast<int32_t>(size));
     Check(text.length() == static_cast<int32_t>(units.size()));
-    Check(std::memcmp(text.getBuffer(), units.data(), units.size() * sizeof(UChar)) == 0);
+    Check(std::equal(units.begin(), units.end(), text.getBuffer()));
     if (IsValidUtf8(bytes, size)) {
         const std::vector<char> back = Encode(converter, units, 4 * units.size());
-        Check(back.size() == size && std::memcmp(back.data(), bytes, size) == 0);
+        Check(back.size() == size && std::equal(back.begin(), back.end(), bytes));
     }
 }
 
@@ -76,7 +77,7 @@ void FuzzCodePage(const char* name, const char* bytes, size_t size) {
     for (UChar unit : units) mapped = mapped && unit != 0xFFFD && unit != 0x1A;
     if (mapped) {
         const std::vector<char> back = Encode(converter, units, size);
-        Check(back.size() == size && std::memcmp(back.data(), bytes, size) == 0);
+        Check(back.size() == size && std::equal(back.begin(), back.end(), bytes));
     }
     if (size > 1) Check(Decode(converter, bytes, size, size - 1).empty());
 }

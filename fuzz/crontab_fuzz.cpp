@@ -44,10 +44,16 @@ void CheckCrontab(const std::string& text) {
     const CrontabImage image = ReadCrontabImage(text);
     std::string section;
     for (const std::string& line : image.section) {
-        if (line.empty() || line.back() != '\n') std::abort();  // whole lines only
+        if (line.empty()) std::abort();
         section += line;
     }
     const std::string before = Join(image.before), after = Join(image.after);
+    // Whole lines only, but for the input's own last line when it has no newline and a section
+    // without its end marker takes it.
+    for (size_t i = 0; i < image.section.size(); ++i) {
+        const bool last_of_input = i + 1 == image.section.size() && after.empty();
+        if (image.section[i].back() != '\n' && !last_of_input) std::abort();
+    }
     const std::string expected = WithoutHeader(text);
     if (!image.has_section) {
         if (!section.empty() || !after.empty() || before != expected) std::abort();

@@ -51,7 +51,9 @@ uint32_t ConverterICU::UnicodeToBytes(char* dst, size_t dstLen, const UChar* src
 
 int32_t ConverterICU::StringToBytes(char* dst, int32_t dstLen, const String& text) {
     UErrorCode status = U_ZERO_ERROR;
-    return text.extract(dst, dstLen, handle_, status);
+    // ICU measures the whole conversion only for a null buffer; with a real one and no room it
+    // answers a difference of pointers.
+    return text.extract(dstLen == 0 ? nullptr : dst, dstLen, handle_, status);
 }
 
 bool ConverterICU::SetErrorMode(int32_t mode) {

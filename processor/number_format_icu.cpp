@@ -31,7 +31,6 @@ NumberFormatICU::NumberFormatICU(std::unique_ptr<icu::NumberFormat> format) noex
 
 int32_t NumberFormatICU::Format(String& out, const Variant& value, int32_t minDigits) const {
     out.remove();
-    icu::Formattable number;
     // Numbers go to ICU's typed overloads, which skip building a Formattable.
     icu::FieldPosition position;
     switch (value.GetTag()) {
@@ -39,8 +38,8 @@ int32_t NumberFormatICU::Format(String& out, const Variant& value, int32_t minDi
         case Variant::TULong64:
             return NumberFormatHEX(10).Format(out, value, minDigits);
         case Variant::TDate:
-            number = icu::Formattable(value.GetDouble(), icu::Formattable::kIsDate);
-            break;
+            return FormatFormattable(
+                out, icu::Formattable(value.GetDouble(), icu::Formattable::kIsDate), position);
         case Variant::TDouble:
             if (format_ != nullptr) format_->format(value.GetDouble(), out, position);
             return Checked(out);
@@ -55,12 +54,15 @@ int32_t NumberFormatICU::Format(String& out, const Variant& value, int32_t minDi
             }
             return Checked(out);
         case Variant::TString:
-            number = icu::Formattable(value.GetString());
-            break;
+            return FormatFormattable(out, icu::Formattable(value.GetString()), position);
         default:
             Common::SafeAssert("false", kSourceFile, 97);
             return 0;
     }
+}
+
+int32_t NumberFormatICU::FormatFormattable(String& out, const icu::Formattable& number,
+                                           icu::FieldPosition& position) const {
     if (format_ == nullptr) return 0;
     UErrorCode status = U_ZERO_ERROR;
     format_->format(number, out, position, status);

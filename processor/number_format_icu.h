@@ -24,6 +24,10 @@ public:
                            int32_t minDigits) const override;
 
 private:
+    // The TDate and TString values, which ICU formats through a Formattable.
+    int32_t FormatFormattable(String& out, const icu::Formattable& number,
+                              icu::FieldPosition& position) const;
+
     std::unique_ptr<icu::NumberFormat> format_;
 };
 

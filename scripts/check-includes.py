@@ -54,7 +54,7 @@ LIBRARIES = {
         ["core", "textfmt", "registry", "engine"],
     ),
     "driver": (
-        ["linux_install/driver"],
+        ["linux_install/driver", "enterprise/tools/upgrade/client"],
         [
             "core",
             "textfmt",

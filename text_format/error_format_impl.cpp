@@ -14,7 +14,11 @@ namespace {
 constexpr uint32_t kErrorWordMessage = 372;  // "Error"
 constexpr char16_t kItemBreak[] = u"\n    ";
 
-std::u16string Widened(const char* text) { return std::u16string(text, text + std::strlen(text)); }
+// Each byte one code unit: 0xE9 is U+00E9, never a sign-extended 0xFFE9.
+std::u16string Widened(const char* text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    return std::u16string(bytes, bytes + std::strlen(text));
+}
 
 void AppendQuoted(std::u16string& out, const std::u16string& text) {
     out += u'"';

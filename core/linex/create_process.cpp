@@ -84,6 +84,7 @@ public:
     }
 
     void SetCommandLine(const char* command_line) { command_line_ = command_line; }
+    void SetArguments(const std::vector<std::string>& arguments) { arguments_ = arguments; }
 
     // At most one edit per NAME: a later edit of the same NAME takes the earlier one's place.
     void SetEnv(const char* edit) {
@@ -113,6 +114,7 @@ private:
     }
 
     std::string command_line_;
+    std::vector<std::string> arguments_;  // the program's argument vector, run without a shell
     std::vector<std::string> env_;
     std::map<int, FdRedirection> redirections_;
     int pid_ = -1;
@@ -153,7 +155,8 @@ std::vector<const char*> Process::ChildEnvironment() const {
 }
 
 int Process::Start() {
-    if (command_line_.empty()) {
+    if (command_line_.empty() == arguments_.empty() ||
+        (!arguments_.empty() && arguments_[0].empty())) {
         COMMON_SAFE_ASSERT(!"both cmdline and args is set or empty", kSourceFile, 380);
         return -1;
     }
@@ -172,7 +175,13 @@ int Process::Start() {
     }
 
     const std::vector<const char*> envp = ChildEnvironment();
-    const char* const argv[] = {"/bin/bash", "-c", command_line_.c_str(), nullptr};
+    std::vector<const char*> argv;
+    if (arguments_.empty()) {
+        argv = {"/bin/bash", "-c", command_line_.c_str()};
+    } else {
+        for (const std::string& argument : arguments_) argv.push_back(argument.c_str());
+    }
+    argv.push_back(nullptr);
 
     const pid_t pid = fork();
     if (pid < 0) {
@@ -181,7 +190,7 @@ int Process::Start() {
     }
     if (pid == 0) {
         for (auto& entry : redirections_) entry.second.Status = FORK_STATUS_CHILD;
-        RunChild(argv, envp.data());
+        RunChild(argv.data(), envp.data());
     }
     pid_ = pid;
     for (auto& entry : redirections_) {
@@ -231,10 +240,11 @@ void Process::RunChild(const char* const* argv, const char* const* envp) {
     _exit(127);
 }
 
-int StartProcess(const char* command_line, bool drop_loader_vars, int* input, int* output,
-                 const char* const* env) {
-    Process process;
-    process.SetCommandLine(command_line);
+namespace {
+
+// The environment edits and the pipes of one start.
+int StartPrepared(Process& process, bool drop_loader_vars, int* input, int* output,
+                  const char* const* env) {
     if (drop_loader_vars) {
         process.SetEnv("LD_LIBRARY_PATH");
         process.SetEnv("LD_PRELOAD");
@@ -250,17 +260,8 @@ int StartProcess(const char* command_line, bool drop_loader_vars, int* input, in
     return process.Start();
 }
 
-int RunProcessAndWait(const char* command_line, bool drop_loader_vars, const char* const* env) {
-    const int pid = StartProcess(command_line, drop_loader_vars, nullptr, nullptr, env);
-    if (pid == -1) return -1;
-    return WaitProcess(pid);
-}
-
-int RunProcessAndReadOutput(std::string& output, const char* command_line, bool drop_loader_vars,
-                            const char* const* env) {
-    output.clear();
-    int fd = 1;
-    const int pid = StartProcess(command_line, drop_loader_vars, nullptr, &fd, env);
+// Reads the child's standard output to its end, then waits for it.
+int ReadOutputAndWait(int pid, int fd, std::string& output) {
     if (pid == -1) return -1;
     char buffer[4096];
     for (;;) {
@@ -273,6 +274,39 @@ int RunProcessAndReadOutput(std::string& output, const char* command_line, bool 
     }
     close(fd);
     return WaitProcess(pid);
+}
+
+}  // namespace
+
+int StartProcess(const char* command_line, bool drop_loader_vars, int* input, int* output,
+                 const char* const* env) {
+    Process process;
+    process.SetCommandLine(command_line);
+    return StartPrepared(process, drop_loader_vars, input, output, env);
+}
+
+int RunProcessAndWait(const char* command_line, bool drop_loader_vars, const char* const* env) {
+    const int pid = StartProcess(command_line, drop_loader_vars, nullptr, nullptr, env);
+    if (pid == -1) return -1;
+    return WaitProcess(pid);
+}
+
+int RunProcessAndReadOutput(std::string& output, const char* command_line, bool drop_loader_vars,
+                            const char* const* env) {
+    output.clear();
+    int fd = 1;
+    const int pid = StartProcess(command_line, drop_loader_vars, nullptr, &fd, env);
+    return ReadOutputAndWait(pid, fd, output);
+}
+
+int RunProgramAndReadOutput(std::string& output, const std::vector<std::string>& argv,
+                            bool drop_loader_vars, const char* const* env) {
+    output.clear();
+    Process process;
+    process.SetArguments(argv);
+    int fd = 1;
+    const int pid = StartPrepared(process, drop_loader_vars, nullptr, &fd, env);
+    return ReadOutputAndWait(pid, fd, output);
 }
 
 int WaitProcess(int pid) {

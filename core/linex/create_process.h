@@ -1,11 +1,13 @@
-// Starting external programs and waiting for them. Every command runs as
-// "/bin/bash" "-c" <command line>; the child gets only what is given to it: standard
-// descriptors without a pipe are "/dev/null", every other descriptor is closed, no signal is
-// blocked, and VELTRAN_ERROR_REPORT_FILE is never passed on. Failures give -1; nothing throws.
-// Outside data in a command line must be quoted with ShellQuote.
+// Starting external programs and waiting for them. A command line runs as
+// "/bin/bash" "-c" <command line>; a program given by its argument vector is executed as it is,
+// without a shell. The child gets only what is given to it: standard descriptors without a pipe
+// are "/dev/null", every other descriptor is closed, no signal is blocked, and
+// VELTRAN_ERROR_REPORT_FILE is never passed on. Failures give -1; nothing throws. Outside data
+// in a command line must be quoted with ShellQuote.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace LinuxEx {
 
@@ -25,6 +27,12 @@ int RunProcessAndWait(const char* command_line, bool drop_loader_vars = false,
 // Like RunProcessAndWait, with everything the child writes to its standard output in output
 // (cleared first). Standard error goes to "/dev/null" unless the command redirects it.
 int RunProcessAndReadOutput(std::string& output, const char* command_line,
+                            bool drop_loader_vars = false, const char* const* env = nullptr);
+
+// RunProcessAndReadOutput for the program argv[0] (a path) with the arguments argv[1...]. No
+// shell stands between: what the arguments hold is visible in the program's own command line
+// only.
+int RunProgramAndReadOutput(std::string& output, const std::vector<std::string>& argv,
                             bool drop_loader_vars = false, const char* const* env = nullptr);
 
 int WaitProcess(int pid);

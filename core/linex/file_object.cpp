@@ -29,13 +29,6 @@ private:
 
 }  // namespace
 
-FileRegion::FileRegion(int64_t start, int64_t len, int ownerFd)
-    : Start(start), Len(len), OwnerFd(ownerFd) {
-    COMMON_SAFE_ASSERT(start >= 0, kSourceFile, 101);
-    COMMON_SAFE_ASSERT(len >= 0, kSourceFile, 102);
-    COMMON_SAFE_ASSERT(ownerFd >= -1, kSourceFile, 103);
-}
-
 FileObject::FileObject() {
     pthread_mutexattr_t attributes;
     pthread_mutexattr_init(&attributes);
@@ -186,7 +179,7 @@ int FileObject::UnlockRegion(int owner, int64_t start, int64_t length) {
         --it->second.LockCount;
         return 0;
     }
-    DoUnlockRegion(owner, start, length);
+    DoUnlockRegion(owner, start, length, it->second.Type);
     RemoveRegionLock(it);
     return 0;
 }

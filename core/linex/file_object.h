@@ -52,8 +52,8 @@ public:
 protected:
     // Takes or releases (LOCK_NONE) the system lock: fcntl record locks.
     virtual int SysLockOp(int fd, int64_t start, int64_t length, LockType type, bool wait);
-    // Releases the system lock of a region that is being removed.
-    virtual void DoUnlockRegion(int owner, int64_t start, int64_t length) = 0;
+    // Releases the system lock of a region of `type` that is being removed.
+    virtual void DoUnlockRegion(int owner, int64_t start, int64_t length, LockType type) = 0;
 
     RegionMap Regions;
 

@@ -109,8 +109,7 @@ void TraceFailure(const char* operation, int line, int fd) {
               DescriptorName(fd).c_str());
 }
 
-void TraceFlock(const struct flock& lock) {
-    if (!TraceEnabled(kTraceCalls)) return;
+void detail::WriteFlock(const struct flock& lock) {
     ErrnoKeeper keep;
     WriteLine("DumpFlockStruct", "%s: LockType %s, whence %s, start %llu, len %llu\n",
               "calling fcntl for ", NameIn(kFlockTypes, lock.l_type),

@@ -39,8 +39,14 @@ inline void TraceCalled(const char* operation, int fd) {
 }
 // "Line = %d, Error = %d, name = %s" with the current errno.
 void TraceFailure(const char* operation, int line, int fd);
+namespace detail {
+void WriteFlock(const struct flock& lock);
+}  // namespace detail
+
 // Before and after a failed fcntl: the record it was given, and the lock that is in the way.
-void TraceFlock(const struct flock& lock);
+inline void TraceFlock(const struct flock& lock) {
+    if (TraceEnabled(kTraceCalls)) detail::WriteFlock(lock);
+}
 void TraceBusyLock(const struct flock& lock);
 // A range that the whole-file back end cannot lock.
 void TraceNotSupported(LockType type, int fd, int64_t start, int64_t length, bool wait);

@@ -20,8 +20,18 @@ struct Piece {
 
 // Releases only the parts of [start, start + len) that no other held region covers. The
 // overlapping regions come in ascending start order, so a part left behind a region is final.
-void PosixFileObject::DoUnlockRegion(int owner, int64_t start, int64_t len) {
+void PosixFileObject::DoUnlockRegion(int owner, int64_t start, int64_t len, LockType type) {
     TraceCalled("DoUnlockRegion", owner);
+    auto unlock = [&](const Piece& piece) {
+        const int res = SysLockOp(owner, piece.begin, piece.end - piece.begin, LOCK_NONE, false);
+        COMMON_SAFE_ASSERT(res == 0, kSourceFile, 640);
+    };
+    // No region overlaps an exclusive one: it was taken only where none did, and every request
+    // that overlaps it is refused while it is held.
+    if (type == LOCK_EXCLUSIVE) {
+        unlock({start, start + len});
+        return;
+    }
     const FileRegion self(start, len, owner);
     std::vector<Piece> pieces;
     Piece p{start, start + len};
@@ -47,10 +57,6 @@ void PosixFileObject::DoUnlockRegion(int owner, int64_t start, int64_t len) {
         return true;
     });
     // The pieces left behind a region come first; the rest of the range is the last piece.
-    auto unlock = [&](const Piece& piece) {
-        const int res = SysLockOp(owner, piece.begin, piece.end - piece.begin, LOCK_NONE, false);
-        COMMON_SAFE_ASSERT(res == 0, kSourceFile, 640);
-    };
     for (const Piece& piece : pieces) unlock(piece);
     if (p.begin < p.end) unlock(p);
 }

@@ -9,7 +9,7 @@ namespace LinuxEx {
 
 class PosixFileObject : public FileObject {
 protected:
-    void DoUnlockRegion(int owner, int64_t start, int64_t len) override;
+    void DoUnlockRegion(int owner, int64_t start, int64_t len, LockType type) override;
 };
 
 }  // namespace LinuxEx

@@ -10,14 +10,23 @@
 #include <ext/pb_ds/assoc_container.hpp>
 #include <ext/pb_ds/tree_policy.hpp>
 #include <functional>
+#include <new>
+#include <type_traits>
 
+#include "core/common/safe_assert.h"
 #include "core/linex/lock_type.h"
+#include "core/linex/region_node_allocator.h"
 
 namespace LinuxEx {
 
 struct FileRegion {
-    // ownerFd -1 stands for no owner in search keys.
-    FileRegion(int64_t start, int64_t len, int ownerFd = -1);
+    // ownerFd -1 stands for no owner in search keys. Inline: every lock and unlock makes some.
+    FileRegion(int64_t start, int64_t len, int ownerFd = -1)
+        : Start(start), Len(len), OwnerFd(ownerFd) {
+        COMMON_SAFE_ASSERT(start >= 0, "core/linex/filelock", 101);
+        COMMON_SAFE_ASSERT(len >= 0, "core/linex/filelock", 102);
+        COMMON_SAFE_ASSERT(ownerFd >= -1, "core/linex/filelock", 103);
+    }
 
     // Start + Len never overflows: the lock layer refuses a length past the largest offset.
     int64_t End() const { return Start + Len; }
@@ -59,8 +68,30 @@ struct LargestEndUpdate {
     virtual ~LargestEndUpdate() = default;
 };
 
-using RegionMap = __gnu_pbds::tree<FileRegion, RegionState, std::less<FileRegion>,
-                                   __gnu_pbds::rb_tree_tag, LargestEndUpdate>;
+using RegionMap =
+    __gnu_pbds::tree<FileRegion, RegionState, std::less<FileRegion>, __gnu_pbds::rb_tree_tag,
+                     LargestEndUpdate, RegionNodeAllocator<char>>;
+
+// The nodes whose left side is being walked, in storage that is filled only as deep as the walk
+// goes. A red-black tree is at most twice as deep as the logarithm of its size, and fewer than
+// 2^58 regions fit in memory.
+class RegionPath {
+public:
+    using Node = RegionMap::node_const_iterator;
+
+    void Push(const Node& node) { new (&slots_[depth_++]) Node(node); }
+    Node Pop() { return *std::launder(reinterpret_cast<Node*>(&slots_[--depth_])); }
+    bool Empty() const { return depth_ == 0; }
+
+private:
+    struct alignas(Node) Slot {
+        unsigned char bytes[sizeof(Node)];
+    };
+    static_assert(std::is_trivially_destructible_v<Node>, "slots are never destroyed");
+
+    Slot slots_[128];
+    size_t depth_ = 0;
+};
 
 // Calls visit(region, state) for every region that overlaps [start, start + length), in key
 // order, until it returns false: an in-order walk that leaves out each subtree whose regions
@@ -68,16 +99,13 @@ using RegionMap = __gnu_pbds::tree<FileRegion, RegionState, std::less<FileRegion
 template <typename Visit>
 void FindOverlapRange(const RegionMap& regions, int64_t start, int64_t length, Visit visit) {
     const int64_t end = start + length;
-    // The nodes whose left side is being walked. A red-black tree is at most twice as deep as
-    // the logarithm of its size, and fewer than 2^58 regions fit in memory.
-    RegionMap::node_const_iterator path[128];
-    size_t depth = 0;
+    RegionPath path;
     RegionMap::node_const_iterator node = regions.node_begin();
     for (;;) {
         for (; node != regions.node_end() && node.get_metadata() > start; node = node.get_l_child())
-            path[depth++] = node;
-        if (depth == 0) return;
-        node = path[--depth];
+            path.Push(node);
+        if (path.Empty()) return;
+        node = path.Pop();
         const auto& entry = **node;
         if (entry.first.Start >= end) return;
         if (entry.first.End() > start && !visit(entry.first, entry.second)) return;

@@ -4,7 +4,7 @@
 
 namespace LinuxEx {
 
-void WindowsFileObject::DoUnlockRegion(int owner, int64_t start, int64_t length) {
+void WindowsFileObject::DoUnlockRegion(int owner, int64_t start, int64_t length, LockType) {
     const int res = SysLockOp(owner, start, length, LOCK_NONE, false);
     COMMON_SAFE_ASSERT(res == 0, "core/linex/filelock", 680);
 }

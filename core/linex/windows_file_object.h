@@ -8,7 +8,7 @@ namespace LinuxEx {
 
 class WindowsFileObject : public FileObject {
 protected:
-    void DoUnlockRegion(int owner, int64_t start, int64_t length) override;
+    void DoUnlockRegion(int owner, int64_t start, int64_t length, LockType type) override;
 };
 
 }  // namespace LinuxEx

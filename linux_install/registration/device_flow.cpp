@@ -24,12 +24,17 @@ constexpr uint32_t kMsgOk = 256;
 
 std::unique_ptr<DeviceFlowScreen> (*screen_for_testing)() = nullptr;
 
+// The link comes from the server's reply: only a web page may be opened from it, never a
+// local file or the opener's "execute://" programs.
+bool IsWebPageLink(const std::string& link) { return link.rfind("https://", 0) == 0; }
+
 void OpenVerificationPage(const DeviceAuthorizationData& data) {
     const bool display = IsDisplaySet();
-    // The link is ASCII: each byte is one code unit.
-    const std::u16string target(data.verification_uri_complete.begin(),
-                                data.verification_uri_complete.end());
-    if (display && LinuxEx::OpenUrlOrDocument(target)) return;
+    const std::string& link = data.verification_uri_complete;
+    const bool web_page = IsWebPageLink(link);
+    if (!web_page)
+        InstallerLog::Error("The server's link is no https link; not opened: %s", link.c_str());
+    if (display && web_page && LinuxEx::OpenUrlOrDocument(BytesToUtf16(link))) return;
     InstallerLog::Info("RegisterNow failed to launch browser, IsDisplayAvailable: %s",
                        display ? "Yes" : "No");
     ShowMessageBox(ConsoleMessage(kMsgBrowserFailed), ConsoleMessage(kMsgOk));

@@ -22,9 +22,40 @@ constexpr uint32_t kMsgRegisteringTitle = 3660;
 constexpr uint32_t kMsgRegisteringText = 3249;
 constexpr uint32_t kMsgSuccess = 376;
 
-std::string Quoted(const std::string& text) { return " " + LinuxEx::ShellQuote(text); }
+// A tool command built word by word: the argument vector and its logged form together.
+class CommandBuilder {
+public:
+    explicit CommandBuilder(const std::string& program)
+        : argv_{program}, logged_(LinuxEx::ShellQuote(program)) {}
 
-std::string Masked(const std::string& secret) { return " " + std::string(secret.size(), '*'); }
+    // Words of the installer's own.
+    CommandBuilder& Words(std::initializer_list<const char*> words) {
+        for (const char* word : words) {
+            argv_.emplace_back(word);
+            logged_ += std::string(" ") + word;
+        }
+        return *this;
+    }
+    // An outside value, logged quoted.
+    CommandBuilder& Value(const std::string& value) {
+        argv_.push_back(value);
+        logged_ += " " + LinuxEx::ShellQuote(value);
+        return *this;
+    }
+    // Arguments that carry a secret, logged together as `shown`.
+    CommandBuilder& Secret(std::initializer_list<std::string> values, const std::string& shown) {
+        argv_.insert(argv_.end(), values);
+        logged_ += " " + shown;
+        return *this;
+    }
+    ToolCommand Build(bool drop_loader_vars) { return {argv_, logged_, drop_loader_vars}; }
+
+private:
+    std::vector<std::string> argv_;
+    std::string logged_;
+};
+
+std::string Stars(const std::string& secret) { return std::string(secret.size(), '*'); }
 
 }  // namespace
 
@@ -34,35 +65,46 @@ std::string RegistrationToolPath() {
 
 ToolCommand MakeCredentialsRegisterCommand(const std::string& address, const std::string& login,
                                            const std::string& password) {
-    const std::string head = LinuxEx::ShellQuote(RegistrationToolPath()) + " -o register --raw -a" +
-                             Quoted(address) + " -s zvs -t cloud -u" + Quoted(login) + " -b -p";
-    return {head + Quoted(Base64EncodeString(password)), head + Masked(password), true};
+    return CommandBuilder(RegistrationToolPath())
+        .Words({"-o", "register", "--raw", "-a"})
+        .Value(address)
+        .Words({"-s", "zvs", "-t", "cloud", "-u"})
+        .Value(login)
+        .Words({"-b", "-p"})
+        .Secret({Base64EncodeString(password)}, Stars(password))
+        .Build(true);
 }
 
 ToolCommand MakeTokenRegisterCommand(const std::string& address, const std::string& token) {
-    const std::string head = LinuxEx::ShellQuote(RegistrationToolPath()) +
-                             " -o register --raw -s zvs -t cloud -a" + Quoted(address) + " --token";
-    return {head + Quoted(token), head + Masked(token), true};
+    return CommandBuilder(RegistrationToolPath())
+        .Words({"-o", "register", "--raw", "-s", "zvs", "-t", "cloud", "-a"})
+        .Value(address)
+        .Words({"--token"})
+        .Secret({token}, Stars(token))
+        .Build(true);
 }
 
 ToolCommand MakeUnregisterCommand(const std::string& service) {
-    const std::string line =
-        LinuxEx::ShellQuote(RegistrationToolPath()) + " -o unregister -s" + Quoted(service);
-    return {line, line, false};
+    return CommandBuilder(RegistrationToolPath())
+        .Words({"-o", "unregister", "-s"})
+        .Value(service)
+        .Build(false);
 }
 
 ToolCommand MakeQdmRoleCommand(const std::string& address, const std::string& login,
                                const std::string& password) {
-    const std::string head = LinuxEx::ShellQuote(Registration::RoleShellPath()) +
-                             Quoted(GetProductFamilyDirectory() + "/init_qdm.py") +
-                             Quoted(address) + Quoted(login);
-    return {head + " -base64" + Quoted(Base64EncodeString(password)), head + " *****", false};
+    return CommandBuilder(Registration::RoleShellPath())
+        .Value(GetProductFamilyDirectory() + "/init_qdm.py")
+        .Value(address)
+        .Value(login)
+        .Secret({"-base64", Base64EncodeString(password)}, "*****")
+        .Build(false);
 }
 
 int32_t RunToolCommand(const ToolCommand& command, std::string& output) {
     InstallerLog::Info("Try to run command: %s", command.logged.c_str());
     const int32_t status =
-        LinuxEx::RunProcessAndReadOutput(output, command.line.c_str(), command.drop_loader_vars);
+        LinuxEx::RunProgramAndReadOutput(output, command.argv, command.drop_loader_vars);
     InstallerLog::Info("ret: %d\n Output %s\n", status, output.c_str());
     return status;
 }

@@ -1,16 +1,18 @@
 // The agent's registration tool and the qdm role script as the installer runs them: their
-// command lines, each outside value quoted for the shell, with the form the log shows (every
-// secret masked), and the runs with their log lines.
+// argument vectors, started without a shell (a shell would show the secrets in its own command
+// line), with the command line the log shows (each value quoted for the shell, every secret
+// masked), and the runs with their log lines.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class RegisterHelper;
 
 struct ToolCommand {
-    std::string line;               // for "/bin/bash -c"
-    std::string logged;             // the line with its secrets masked
+    std::vector<std::string> argv;  // the program's path, then its arguments
+    std::string logged;             // the command line with its secrets masked
     bool drop_loader_vars = false;  // LD_LIBRARY_PATH and LD_PRELOAD removed for the child
 };
 

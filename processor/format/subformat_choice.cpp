@@ -38,12 +38,29 @@ int32_t SubformatChoice::Format(const Variant& value, String& out, const Segment
 }
 
 int32_t SubformatChoice::ReadOptions(const Variant& value, String& out, const String& options) {
+    return SelectFrom(value, out, Entries(options));
+}
+
+int32_t SubformatChoice::SelectFrom(const Variant& value, String& out,
+                                    const std::vector<Entry>& entries) {
     int32_t taken = 0;
-    for (const Entry& entry : Entries(options)) {
+    for (const Entry& entry : entries) {
         taken = Select(value, out, entry.limit, entry.relation, entry.text);
         if (taken != 0) break;
     }
     return taken;
+}
+
+std::vector<SubformatChoice::Entry> SubformatChoice::EntriesOf(const String& options,
+                                                               int32_t length, bool complete_only) {
+    std::vector<Entry> entries;
+    Read(options, length, complete_only, entries, 0);
+    return entries;
+}
+
+bool SubformatChoice::MarkedEntriesOf(const String& options, UChar mark,
+                                      std::vector<Entry>& entries) {
+    return Read(options, options.length(), false, entries, mark);
 }
 
 const std::vector<SubformatChoice::Entry>& SubformatChoice::Entries(const String& options) {
@@ -54,21 +71,23 @@ const std::vector<SubformatChoice::Entry>& SubformatChoice::Entries(const String
     nextRead_ = (nextRead_ + 1) % read_.size();
     slot.options = options;
     slot.entries.clear();
-    Read(options, slot.entries);
+    Read(options, options.length(), false, slot.entries, 0);
     return slot.entries;
 }
 
-void SubformatChoice::Read(const String& options, std::vector<Entry>& entries) {
+bool SubformatChoice::Read(const String& options, int32_t length, bool complete_only,
+                           std::vector<Entry>& entries, UChar mark) {
     std::u16string parts[3];
     int part = kLimit;
     bool quoted = false;
+    bool mark_in_limit = false;
     const auto finish = [&] {
+        if (mark != 0 && parts[kLimit].find(mark) != std::u16string::npos) mark_in_limit = true;
         entries.push_back({ReadLimit(parts[kLimit]), parts[kRelation], parts[kText]});
         for (std::u16string& p : parts) p.clear();
         part = kLimit;
     };
     const UChar* units = options.getBuffer();
-    const int32_t length = options.length();
     for (int32_t i = 0; i < length; ++i) {
         const UChar c = units[i];
         if (c == kPlaceholderQuote) {
@@ -103,7 +122,8 @@ void SubformatChoice::Read(const String& options, std::vector<Entry>& entries) {
         }
     }
     // The last entry, whatever has been read of it.
-    finish();
+    if (!complete_only) finish();
+    return !mark_in_limit;
 }
 
 int32_t SubformatChoice::Select(const Variant& value, String& out, double limit,
@@ -141,6 +161,22 @@ double SubformatChoice::ReadLimit(std::u16string_view limit) {
     int32_t taken = 0;
     value = limits_->Parse(String(limit.data(), static_cast<int32_t>(limit.size())), &taken);
     return taken == 0 || !std::isfinite(value) ? 0 : std::trunc(value);
+}
+
+bool SubformatChoice::IsComparable(const Variant& value) {
+    switch (value.GetTag()) {
+        case Variant::TDate:
+        case Variant::TDouble:
+        case Variant::TLong:
+        case Variant::TLong64:
+        case Variant::TULong:
+        case Variant::TULong64:
+        case Variant::TBool:
+        case Variant::TString:
+            return true;
+        default:
+            return false;
+    }
 }
 
 double SubformatChoice::ValueAsNumber(const Variant& value) {

@@ -16,12 +16,33 @@ namespace Processor {
 
 class SubformatChoice : public SubformatBase {
 public:
+    struct Entry {
+        double limit;
+        std::u16string relation;
+        std::u16string text;
+    };
+
     int32_t Format(const Variant& value, String& out, const Segments& segments) override;
     // The entry test: appends `text` when the entry holds for `value`; returns the length of
     // `out` then, else 0. The entry is taken when the result is not 0. `limit` is the entry's
     // limit as ReadLimit reads it.
     virtual int32_t Select(const Variant& value, String& out, double limit,
                            std::u16string_view relation, std::u16string_view text);
+
+    // The entries of the first `length` units of `options` as Format reads them; with
+    // `complete_only`, those that a "|" ends, which Format reads so whatever follows. Reading
+    // is left to right and the first entry taken wins, so when one of those is taken the rest
+    // of the options does not matter.
+    std::vector<Entry> EntriesOf(const String& options, int32_t length, bool complete_only);
+    // All entries of options in which `mark` (no option mark) stands for a text put in later:
+    // false when a mark stands in a limit, whose value the text would change.
+    bool MarkedEntriesOf(const String& options, UChar mark, std::vector<Entry>& entries);
+    // True when the entries compare `value` without an assertion report (a number, a bool or a
+    // string).
+    static bool IsComparable(const Variant& value);
+    // Tests `entries` in turn until one is taken, as Format does; returns the last test's
+    // result.
+    int32_t SelectFrom(const Variant& value, String& out, const std::vector<Entry>& entries);
 
 protected:
     // Tests the entries of `options` in turn until one is taken; returns the last test's result.
@@ -33,11 +54,6 @@ protected:
     static double ValueAsNumber(const Variant& value);
 
 private:
-    struct Entry {
-        double limit;
-        std::u16string relation;
-        std::u16string text;
-    };
     // The entries of an options text, read once: reading depends on the text alone.
     struct ReadEntries {
         String options;
@@ -45,7 +61,10 @@ private:
     };
 
     const std::vector<Entry>& Entries(const String& options);
-    void Read(const String& options, std::vector<Entry>& entries);
+    // All entries of the first `length` units, or with `complete_only` those that a "|" ends;
+    // false when `mark` (0: none) stands in a limit.
+    bool Read(const String& options, int32_t length, bool complete_only,
+              std::vector<Entry>& entries, UChar mark);
 
     std::unique_ptr<NumberFormat> limits_;  // made on first use
     // The options read last: a placeholder's options change only with its nested ones.

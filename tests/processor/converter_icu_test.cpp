@@ -151,6 +151,32 @@ TEST(ConverterIcuTest, StringToBytesAnswersTheFullLength) {
     EXPECT_EQ(std::string(bytes, 7), std::string("caf\xE9 \x80\0", 7));
 }
 
+// No room at all: the length is measured and the buffer left alone, with a handle of its own
+// or ICU's default converter.
+TEST(ConverterIcuTest, StringToBytesWithoutRoomMeasures) {
+    struct Case {
+        const char* code_page;  // null: no handle
+        const char16_t* text;
+        int32_t length;
+    };
+    const Case kCases[] = {
+        {"windows-1252", u"caf\u00E9 \u20AC", 6},
+        {"UTF-8", u"caf\u00E9 \u20AC", 9},
+        {nullptr, u"caf\u00E9", 5},
+        {"UTF-8", u"", 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.code_page != nullptr ? c.code_page : "no handle");
+        std::unique_ptr<Converter> converter = c.code_page != nullptr
+                                                   ? OpenCodePage(c.code_page)
+                                                   : std::make_unique<ConverterICU>(nullptr);
+        char bytes[4];
+        std::memset(bytes, kCanary, sizeof bytes);
+        EXPECT_EQ(converter->StringToBytes(bytes, 0, String(c.text)), c.length);
+        EXPECT_EQ(std::string(bytes, sizeof bytes), std::string(sizeof bytes, kCanary));
+    }
+}
+
 TEST(ConverterIcuTest, SizesFollowTheCodePage) {
     EXPECT_EQ(OpenCodePage("windows-1252")->MaxBytesForLength(5), 5u);
     EXPECT_EQ(OpenCodePage("UTF-8")->MaxBytesForLength(5), 15u);

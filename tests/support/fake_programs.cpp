@@ -23,14 +23,13 @@ void MakeDirs(const std::string& dir) {
     }
 }
 
-// Single quotes for a bash word.
-std::string Quote(const std::string& text) {
+}  // namespace
+
+std::string BashWord(const std::string& text) {
     std::string out = "'";
     for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
-
-}  // namespace
 
 FakeProgramFolder::FakeProgramFolder(const std::string& dir) : dir_(dir) {
     MakeDirs(dir_ + "/.calls");
@@ -47,7 +46,7 @@ std::string FakeProgramFolder::Add(const std::string& name, const std::string& b
         // One record per call: the count of "$@", then "$0" and "$@", each ended by a NUL byte;
         // one printf keeps concurrent calls from interleaving.
         out << "#!/bin/bash\n"
-            << "printf '%s\\0' \"$#\" \"$0\" \"$@\" >> " << Quote(LogPath(name)) << "\n"
+            << "printf '%s\\0' \"$#\" \"$0\" \"$@\" >> " << BashWord(LogPath(name)) << "\n"
             << body << "\n";
         if (!out.flush()) throw std::runtime_error("cannot write " + path);
     }

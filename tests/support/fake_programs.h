@@ -36,4 +36,7 @@ private:
     std::string dir_;
 };
 
+// Single quotes for a bash word.
+std::string BashWord(const std::string& text);
+
 }  // namespace test_support

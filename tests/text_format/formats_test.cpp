@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/common/error.h"
+#include "core/common/error_parameters.h"
 #include "tests/processor/icu_test_defaults.h"
 #include "tests/support/assert_capture.h"
 #include "text_format/error_format.h"
@@ -206,6 +207,19 @@ TEST(TextFormatErrorFormatTest, WritesRecordsParametersSitesAndCauses) {
     shown.SetCause(success);
     EXPECT_EQ(format->Format(shown),
               u"Shown.\n    Error: 0x40001" + module + u"\n    Save : text_format/test(1234)");
+}
+
+const Common::ErrorParameter kNarrowParameters[] = {{"uri", false}};
+const Common::ErrorParameterKind kNarrowKind = {kNarrowParameters, 1, "uri"};
+
+// Narrow texts (URIs, paths) are widened byte by byte, as Latin-1.
+TEST(TextFormatErrorFormatTest, WidensNarrowParametersByteByByte) {
+    const Common::ErrorSite site = COMMON_ERROR_SITE("text_format/test", "Get", 5);
+    const Common::Error error =
+        Common::MakeParameterError<kNarrowKind>(0x2470001, u"Failed.", {"h\xE9\xFF\x80"}, site);
+    EXPECT_EQ(TextFormat::CreateErrorFormat()->Format(error),
+              u"Failed.\n    Error: 0x2470001\n    uri = \"h\u00E9\u00FF\u0080\""
+              u"\n    Get : text_format/test(5)");
 }
 
 TEST(TextFormatErrorFormatTest, WritesALongChainWithoutRecursion) {

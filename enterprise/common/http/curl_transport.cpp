@@ -150,10 +150,15 @@ Response Transport::ExecuteRequest(Method method, const Request& request, const 
                          static_cast<curl_off_t>(request.body.size()));
     }
 
-    if (options_) options_->ApplyTo(curl);
+    const std::string url = BuildRequestUrl(url_, request);
+    if (options_) {
+        const int applied = options_->ApplyTo(curl);
+        if (applied != CURLE_OK)
+            throw MakeTransferError(method_text, url, port_, applied,
+                                    curl_easy_strerror(static_cast<CURLcode>(applied)));
+    }
 
     Response response;
-    const std::string url = BuildRequestUrl(url_, request);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 20L);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PORT, static_cast<long>(port_));

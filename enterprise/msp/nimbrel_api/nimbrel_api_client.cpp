@@ -31,6 +31,8 @@ NimbrelApiClient::NimbrelApiClient(const RegistrationEndpoint& endpoint,
     options_->SetCACertificatesLocation(ca_path);
     options_->SetVerifyHost(2);
     options_->SetVerifyPeer(1);
+    // The credentials go to the account server and its redirects over https alone.
+    options_->SetHttpsOnly(true);
     if (proxy != nullptr)
         options_->SetProxy(proxy->host, proxy->port, proxy->login, proxy->password);
     component_ = std::make_unique<Http::Curl::TransportComponent>(options_);

@@ -107,7 +107,8 @@ std::string DumpHttpResponse(const HttpReply& reply) {
     MaskSecrets(root);
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "   ";
-    return dump + Json::writeString(builder, root);
+    // The styled stream writer ends the value with a line feed; the builder's writer does not.
+    return dump + Json::writeString(builder, root) + "\n";
 }
 
 std::pair<uint32_t, std::string> SplitCodeAndText(const std::string& text) {

@@ -14,6 +14,7 @@ constexpr uint32_t kDefaultInterval = 5;  // seconds, RFC 8628
 constexpr uint32_t kSlowDownStep = 5;
 
 std::atomic<uint32_t> g_poll_second{1000};
+std::string g_trust_store_for_test;  // empty: the TLS library's default trust store
 
 bool IsSuccess(int64_t status) { return status >= 200 && status <= 299; }
 
@@ -35,6 +36,7 @@ namespace detail {
 void SetPollSecondForTest(uint32_t milliseconds) {
     g_poll_second = milliseconds == 0 ? 1000 : milliseconds;
 }
+void SetTrustStoreForTest(const std::string& ca_file) { g_trust_store_for_test = ca_file; }
 }  // namespace detail
 
 ServerApiClient::ServerApiClient(const RegistrationEndpoint& endpoint,
@@ -43,10 +45,13 @@ ServerApiClient::ServerApiClient(const RegistrationEndpoint& endpoint,
       url_(endpoint.url),
       port_(endpoint.port) {
     options_->LoadDefaults();
-    options_->SetCACertificatesLocation("");
+    options_->SetCACertificatesLocation(g_trust_store_for_test);
     options_->SetVerifyHost(2);
     options_->SetVerifyPeer(1);
     options_->SetTimeout(120);
+    // The endpoints come from the server's replies: no other scheme may read local files,
+    // reach local services or send the device code in clear, also not through a redirect.
+    options_->SetHttpsOnly(true);
     if (proxy != nullptr)
         options_->SetProxy(proxy->host, proxy->port, proxy->login, proxy->password);
     component_ = std::make_unique<Http::Curl::TransportComponent>(options_);

@@ -35,7 +35,8 @@ enum PollStatus : int32_t {
 class ServerApiClient : private Common::NonCopyable {
 public:
     // The options come from the registry (with its proxy), then the system's trust store, both
-    // TLS checks and a 120-second transfer limit; `proxy`, when given, replaces the proxy.
+    // TLS checks, a 120-second transfer limit and https alone for every request and redirect;
+    // `proxy`, when given, replaces the proxy.
     ServerApiClient(const RegistrationEndpoint& endpoint, const HttpProxySettings* proxy);
     ~ServerApiClient();
 
@@ -68,4 +69,6 @@ private:
 namespace detail {
 // Test-only: the length of one second of the poll interval, in milliseconds (0 restores 1000).
 void SetPollSecondForTest(uint32_t milliseconds);
+// Test-only: the CA file that stands for the system's trust store (empty restores it).
+void SetTrustStoreForTest(const std::string& ca_file);
 }  // namespace detail

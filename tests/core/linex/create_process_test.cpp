@@ -115,6 +115,43 @@ TEST(CreateProcessTest, ReadsStandardOutputOnly) {
     }
 }
 
+// A program run from its argument vector gets each argument as it is, without a shell in
+// between: its parent is this process, and the environment edits apply as for a command line.
+TEST(CreateProcessTest, ProgramsRunFromTheirArgumentVector) {
+    test_support::TempDir dir;
+    const std::string marker = dir.Join("pwned");
+    const struct {
+        std::vector<std::string> argv;
+        int code;
+        std::string output;
+    } kCases[] = {
+        {{"/usr/bin/printf", "%s|", "a b", "$(touch " + marker + ")", "", "'\"", "x;y"},
+         0,
+         "a b|$(touch " + marker + ")||'\"|x;y|"},
+        {{"/bin/sh", "-c", "echo $PPID"}, 0, std::to_string(getpid()) + "\n"},
+        {{"/bin/sh", "-c", "exit 5"}, 5, ""},
+        {{dir.Join("missing")}, 127, ""},
+        {{}, -1, ""},
+        {{"", "x"}, -1, ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.argv.empty() ? "no program" : c.argv[0]);
+        std::string output = "left over";
+        EXPECT_EQ(LinuxEx::RunProgramAndReadOutput(output, c.argv), c.code);
+        EXPECT_EQ(output, c.output);
+    }
+    EXPECT_NE(access(marker.c_str(), F_OK), 0);
+
+    ScopedEnv preload("LD_PRELOAD");
+    preload.Set("");
+    const char* const edits[] = {"ONLY=1", nullptr};
+    std::string output;
+    EXPECT_EQ(LinuxEx::RunProgramAndReadOutput(
+                  output, {"/bin/sh", "-c", "echo \"$ONLY ${LD_PRELOAD-dropped}\""}, true, edits),
+              0);
+    EXPECT_EQ(output, "1 dropped\n");
+}
+
 TEST(CreateProcessTest, ChildGetsOnlyItsPipesAndDevNull) {
     // An open descriptor of ours without close-on-exec must not reach the child.
     const int stray = open("/dev/zero", O_RDONLY);

@@ -13,13 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "core/common/registry/registry_root_detail.h"
+#include "enterprise/common/strings/utf8.h"
 #include "linux_install/driver/final_summary.h"
 #include "linux_install/driver/install_status.h"
 #include "linux_install/driver/library_binding.h"
 #include "linux_install/driver/newt_functions.h"
 #include "linux_install/driver/newt_variadic.h"
 #include "linux_install/driver/text_ui.h"
+#include "linux_install/driver/upgrade_tool.h"
+#include "linux_install/engine/installer_log.h"
 #include "tests/support/system_language_seam.h"
+#include "tests/support/upgrade_tool_stand_in.h"
 
 namespace {
 
@@ -191,6 +196,23 @@ std::string VariadicFunctions(const Arguments&) {
     return answer;
 }
 
+// ARGUMENTS: the registry's system directory and the log file. Runs the upgrade tool that the
+// registry names, then shows step 1; the answer is the code of the run's error.
+std::string UpgradeTool(const Arguments& args) {
+    if (!test_support::UseUpgradeToolResources()) return "no resources";
+    Common::Registry::detail::SetSystemDirectoryForTest(
+        Common::U16StringFromUtf8(args.at(0).c_str()));
+    FILE* log = fopen(args.at(1).c_str(), "a");
+    InstallerLog::SetFile(log);
+    const Common::Error result = RunUpgradeTool("zvs");
+    Step(1);
+    InstallerLog::SetFile(nullptr);
+    if (log != nullptr) fclose(log);
+    char code[16];
+    snprintf(code, sizeof code, "0x%X", result.GetCode());
+    return code;
+}
+
 // ARGUMENT: the status word in hexadecimal.
 std::string FinalSummary(const Arguments& args) {
     InstallStatus = static_cast<uint32_t>(std::stoul(args.at(0), nullptr, 16));
@@ -218,6 +240,7 @@ const Screen kScreens[] = {
     {"form-of-the-caller", FormOfTheCaller},
     {"checkbox-row", CheckboxRow},
     {"variadic-functions", VariadicFunctions},
+    {"upgrade-tool", UpgradeTool},
     {"final-summary", FinalSummary},
 };
 

@@ -72,8 +72,8 @@ Json::Value DeviceData(const std::string& user_code, uint32_t interval) {
     Json::Value data;
     data["device_code"] = kDeviceCode;
     data["user_code"] = user_code;
-    data["verification_uri"] = "http://127.0.0.1:{port}/verify";
-    data["verification_uri_complete"] = "http://127.0.0.1:{port}/approve?user_code=" + user_code;
+    data["verification_uri"] = "https://localhost:{port}/verify";
+    data["verification_uri_complete"] = "https://localhost:{port}/approve?user_code=" + user_code;
     data["expires_in"] = 600;
     data["interval"] = interval;
     return data;
@@ -96,12 +96,16 @@ class DeviceFlowTest : public registration_test::RegistrationTest {
 protected:
     DeviceFlowTest() {
         detail::SetPollSecondForTest(kPollSecondMs);
+        detail::SetTrustStoreForTest(test_support::GetTestCertificates().ca);
         Json::Value configuration;
-        configuration["device_authorization_endpoint"] = "http://127.0.0.1:{port}/device";
-        configuration["token_endpoint"] = "http://127.0.0.1:{port}/token";
+        configuration["device_authorization_endpoint"] = "https://localhost:{port}/device";
+        configuration["token_endpoint"] = "https://localhost:{port}/token";
         script_["GET /bc/.well-known/openid-configuration"].append(Reply(200, configuration));
     }
-    ~DeviceFlowTest() override { detail::SetPollSecondForTest(0); }
+    ~DeviceFlowTest() override {
+        detail::SetPollSecondForTest(0);
+        detail::SetTrustStoreForTest("");
+    }
 
     void Serve() { server_.SetReplies(Json::writeString(Json::StreamWriterBuilder(), script_)); }
     size_t RequestsTo(const std::string& target) const {
@@ -117,7 +121,7 @@ protected:
         EXPECT_EQ(log_.Text().find("acc'ess"), std::string::npos);
     }
 
-    LoopbackHttpServer server_;
+    LoopbackHttpServer server_{LoopbackHttpServer::Tls::kServer};
     Json::Value script_;
 };
 
@@ -167,12 +171,10 @@ TEST_F(DeviceFlowTest, PollsUntilTheTokenArrives) {
     EXPECT_EQ(screen.closes, 1);
     EXPECT_EQ(RequestsTo("/token"), 3u);
     const std::string port = std::to_string(server_.port());
-    EXPECT_EQ(LogLines("BC url:<http://127.0.0.1:" + port + "/bc> port:<" + port + ">").size(), 1u);
+    EXPECT_EQ(LogLines("BC url:<" + server_.Url() + "/bc> port:<" + port + ">").size(), 1u);
     EXPECT_EQ(
         LogLines("Got device authorization data: dev:<" + std::string(strlen(kDeviceCode), '*') +
-                 ">, user:<U1>, verUri:<http://"
-                 "127.0.0.1:" +
-                 port + "/verify>")
+                 ">, user:<U1>, verUri:<" + server_.Url() + "/verify>")
             .size(),
         1u);
     EXPECT_EQ(LogLines("Finished auth polling, status: 0, code: 200, data:").size(), 1u);
@@ -278,7 +280,7 @@ TEST_F(DeviceFlowTest, DeviceRequestFailuresLeaveTheFlow) {
     EXPECT_EQ(screen.opens, 0);
 
     const std::string closed =
-        "http://127.0.0.1:" + std::to_string(test_support::UnusedLoopbackPort());
+        "https://127.0.0.1:" + std::to_string(test_support::UnusedLoopbackPort());
     try {
         RunDeviceAuthorizationFlow(closed, 0, screen, token);
         ADD_FAILURE() << "no error";
@@ -306,6 +308,65 @@ TEST_F(DeviceFlowTest, WithoutADisplayTheUserIsToldToRegisterByHand) {
     EXPECT_EQ(LogLines("RegisterNow failed to launch browser, IsDisplayAvailable: No").size(), 1u);
 }
 
+// Only an https link of the server's reply reaches the desktop opener: a link to one of the
+// opener's programs, a plain http page or a local file starts nothing, and the user is told to
+// register by hand.
+TEST_F(DeviceFlowTest, AServerLinkThatIsNoHttpsLinkStartsNothing) {
+    test_support::ScopedEnv display("DISPLAY");
+    display.Set(":99");
+    test_support::FakeProgramFolder browser(dir_.Join("desktop/bin"));
+    browser.Add("htmlview");
+    test_support::FakeProgramFolder programs(dir_.Join("desktop/usr/bin"));
+    programs.Add("marker");
+    LinuxEx::detail::SetDesktopProgramRootForTest(dir_.Join("desktop"));
+    const char* const kLinks[] = {
+        "execute://marker@--run", "execute://marker", "http://localhost:{port}/approve",
+        "file:///etc/passwd",     "/etc/passwd",      " https://localhost:{port}/approve"};
+    for (const char* link : kLinks) {
+        SCOPED_TRACE(link);
+        Json::Value data = DeviceData("U1", 1);
+        data["verification_uri_complete"] = link;
+        script_["POST /device"] = Json::Value(Json::arrayValue);
+        script_["POST /device"].append(Reply(200, data));
+        script_["POST /token"] = Json::Value(Json::arrayValue);
+        script_["POST /token"].append(Token());
+        Serve();
+        ScriptedScreen screen({DeviceFlowScreen::kRegisterNow, DeviceFlowScreen::kPollerDone});
+        std::string token;
+        EXPECT_TRUE(Run(screen, token));
+    }
+    LinuxEx::detail::SetDesktopProgramRootForTest("");
+    EXPECT_TRUE(browser.Calls("htmlview").empty());
+    EXPECT_TRUE(programs.Calls("marker").empty());
+    EXPECT_EQ(LogLines("The server's link is no https link; not opened: ").size(),
+              std::size(kLinks));
+    ASSERT_EQ(Fake().dialogs.size(), std::size(kLinks));
+    for (const auto& dialog : Fake().dialogs)
+        EXPECT_EQ(dialog.text.rfind("Failed to launch the web browser.", 0), 0u);
+}
+
+// An endpoint named by the server is used over https alone: a "file://" one fails as a
+// transfer error, and the log shows nothing of that file.
+TEST_F(DeviceFlowTest, AFileEndpointIsATransferErrorAndLogsNoContent) {
+    const std::string secret = dir_.WriteFile("secret.txt", "root:x:0:0:local secret");
+    Json::Value configuration;
+    configuration["device_authorization_endpoint"] = "file://" + secret;
+    configuration["token_endpoint"] = "file://" + secret;
+    script_["GET /bc/.well-known/openid-configuration"][0] = Reply(200, configuration);
+    Serve();
+    ScriptedScreen screen({});
+    std::string token;
+    try {
+        Run(screen, token);
+        ADD_FAILURE() << "no error";
+    } catch (const FatalError& error) {
+        EXPECT_STREQ(error.GetDescription(), "Cannot connect to the account server.");
+    }
+    EXPECT_EQ(screen.opens, 0);
+    EXPECT_EQ(LogLines("Error was thrown from GetDeviceAuthorizationData:").size(), 1u);
+    EXPECT_EQ(log_.Text().find("local secret"), std::string::npos);
+}
+
 TEST_F(DeviceFlowTest, UnattendedRunsCannotUseTheFlow) {
     Options::nimbrel = "https://reg.example";
     RegisterMspOauth2Helper helper;
@@ -323,7 +384,8 @@ TEST_F(DeviceFlowTest, ABrowserApprovalEndsInTheToolGettingTheToken) {
     display.Set(":99");
     // The browser posts the approval to the link it was given.
     test_support::FakeProgramFolder browser(dir_.Join("desktop/bin"));
-    browser.Add("htmlview", "curl -s -X POST \"$1\" >/dev/null");
+    browser.Add("htmlview", "curl -s --cacert " + test_support::GetTestCertificates().ca +
+                                " -X POST \"$1\" >/dev/null");
     LinuxEx::detail::SetDesktopProgramRootForTest(dir_.Join("desktop"));
     script_["POST /device"].append(Reply(200, DeviceData("U1", 1)));
     script_["POST /token"].append(Error("authorization_pending"));

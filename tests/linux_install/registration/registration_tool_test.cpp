@@ -10,6 +10,8 @@
 #include "linux_install/registration/register_helper.h"
 #include "linux_install/registration/registration_error.h"
 #include "tests/linux_install/registration/registration_test_env.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/text_lines.h"
 #include "tests/support/zip_writer.h"
 
 namespace {
@@ -73,6 +75,51 @@ TEST_F(RegistrationToolTest, CredentialsReachTheToolWholeAndTheLogMasksThePasswo
     EXPECT_EQ(LogLines("register_helper successful").size(), 1u);
     EXPECT_TRUE(Pauses().empty());
     EXPECT_TRUE(Fake().dialogs.empty());
+}
+
+// While the tool or the role script runs, no process of the run but the program itself shows
+// the token or the encoded password: every bash of the run records its own command line (through
+// BASH_ENV, which a shell in between would read too), and the fake program those of its parents.
+TEST_F(RegistrationToolTest, NoProcessButTheProgramShowsTheSecrets) {
+    const std::string log = dir_.Join("processes");
+    const std::string record =
+        "{ printf '%s ' \"$p\"; tr '\\0' ' ' < /proc/$p/cmdline; echo; } >> '" + log + "'\n";
+    const std::string hook = dir_.WriteFile("hook.sh", "p=$$\n" + record);
+    const std::string parents =
+        "p=$PPID\nwhile [ \"$p\" -gt 1 ]; do\n" + record +
+        "p=$(sed -n 's/^PPid:[[:space:]]*//p' /proc/$p/status)\ndone\nexit 0";
+    test_support::ScopedEnv bash_env("BASH_ENV");
+    bash_env.Set(hook.c_str());
+    FakeTool(parents);
+    shell_.Add("veltsh", parents);
+    const std::string token = "tok-SECRET-4711";
+    EXPECT_TRUE(TokenHelper("https://reg.example", token.c_str())->Register());
+    auto helper = CredentialsHelper("https://cloud.example", "u", "p");
+    Options::qmsAddress = "qms.example";
+    Options::qmsLogin = "admin";
+    Options::qmsPassword = "qms-pass";
+    EXPECT_TRUE(helper->InitQdmRole());
+
+    const std::string tool = base_ + "/RegisterAgentTool/RegisterAgent";
+    struct Secret {
+        std::string text;
+        std::string program;  // the only one whose command line may show it
+    };
+    const Secret kSecrets[] = {{token, tool}, {"cW1zLXBhc3M=", shell_path_}};
+    const std::vector<std::string> lines =
+        test_support::SplitLines(test_support::ReadFileOrDie(log));
+    ASSERT_FALSE(lines.empty());
+    for (const Secret& secret : kSecrets) {
+        size_t shown = 0;
+        for (const std::string& line : lines) {
+            if (line.find(secret.text) == std::string::npos) continue;
+            ++shown;
+            // "<pid> /bin/bash <program> <arguments>": the fake program itself.
+            const std::string command = line.substr(line.find(' ') + 1);
+            EXPECT_EQ(command.rfind("/bin/bash " + secret.program + " ", 0), 0u) << line;
+        }
+        EXPECT_EQ(shown, 1u) << secret.text;
+    }
 }
 
 TEST_F(RegistrationToolTest, WithoutAnAddressTheDefaultServiceIsAsked) {

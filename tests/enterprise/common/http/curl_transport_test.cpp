@@ -13,6 +13,7 @@
 #include "enterprise/common/http/response_sink.h"
 #include "enterprise/common/http/transfer_error.h"
 #include "tests/support/loopback_servers.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -287,6 +288,56 @@ TEST_F(CurlTransportTest, FollowsRedirects) {
             .Get(RequestFor("/old"));
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(Text(response.body), "moved");
+}
+
+// With https alone, every other scheme fails before anything is read or sent, also where a
+// redirect leads to it; https and its redirects to https go through.
+TEST_F(CurlTransportTest, HttpsOnlyRefusesOtherSchemesAndRedirects) {
+    const test_support::TestCertificates& certificates = test_support::GetTestCertificates();
+    test_support::TempDir dir;
+    const std::string secret = dir.WriteFile("secret", "local secret");
+    LoopbackHttpServer plain;
+    LoopbackHttpServer server(LoopbackHttpServer::Tls::kServer);
+    plain.SetReplies(R"({"GET /x": [{"status": 200, "body": "clear"}]})");
+    server.SetReplies(R"({"GET /x": [{"status": 200, "body": "secure"}],
+        "GET /to-http": [{"status": 302, "headers": {"Location": ")" +
+                      plain.Url() + R"(/x"}}],
+        "GET /to-file": [{"status": 302, "headers": {"Location": "file://)" +
+                      secret + R"("}}],
+        "GET /to-https": [{"status": 302, "headers": {"Location": "/x"}}]})");
+    auto options = OptionsWithCa(certificates.ca);
+    options->SetHttpsOnly(true);
+    struct Case {
+        std::string url;
+        const char* path;
+        int curl_result;  // CURLE_OK: the reply "secure"
+    };
+    const Case kCases[] = {
+        {server.Url(), "/x", CURLE_OK},
+        {server.Url(), "/to-https", CURLE_OK},
+        {plain.Url(), "/x", CURLE_UNSUPPORTED_PROTOCOL},
+        {"file://" + secret, "", CURLE_UNSUPPORTED_PROTOCOL},
+        {"ftp://127.0.0.1:" + std::to_string(plain.port()), "/x", CURLE_UNSUPPORTED_PROTOCOL},
+        {server.Url(), "/to-http", CURLE_UNSUPPORTED_PROTOCOL},
+        {server.Url(), "/to-file", CURLE_UNSUPPORTED_PROTOCOL},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.url + c.path);
+        Transport transport({c.url, 0}, Http::Credentials{}, options);
+        if (c.curl_result == CURLE_OK) {
+            EXPECT_EQ(Text(transport.Get(RequestFor(c.path)).body), "secure");
+        } else {
+            ExpectTransferError([&] { transport.Get(RequestFor(c.path)); }, "GET", c.url + c.path,
+                                0, c.curl_result);
+        }
+    }
+    EXPECT_TRUE(plain.Requests().empty());
+    // Without the restriction the same options follow any scheme.
+    options->SetHttpsOnly(false);
+    EXPECT_EQ(Text(Transport({server.Url(), 0}, Http::Credentials{}, options)
+                       .Get(RequestFor("/to-http"))
+                       .body),
+              "clear");
 }
 
 TEST_F(CurlTransportTest, GoesThroughTheProxyWithItsCredentials) {

@@ -1,5 +1,6 @@
 #include "enterprise/msp/nimbrel_api/nimbrel_api_client.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -132,6 +133,29 @@ TEST_F(NimbrelApiClientTest, TransferFailuresPassUnchanged) {
                                test_support::GetTestCertificates().unknown_ca, nullptr);
     EXPECT_THROW(untrusted.CheckCredentials(), Common::Error);
     EXPECT_TRUE(server.Requests().empty());
+}
+
+// The credentials go over https alone: an address of plain http, or a redirect to one, is a
+// transfer error and that server hears nothing.
+TEST_F(NimbrelApiClientTest, PlainHttpIsRefusedAlsoThroughARedirect) {
+    LoopbackHttpServer plain;
+    LoopbackHttpServer server(LoopbackHttpServer::Tls::kServer);
+    plain.SetReplies(R"({"HEAD /api/1/users/self/machines": [{"status": 200}]})");
+    server.SetReplies(R"({"HEAD /api/1/users/self/machines": [{"status": 301, "headers":
+        {"Location": ")" +
+                      plain.Url() + R"(/api/1/users/self/machines"}}]})");
+    for (const LoopbackHttpServer* target : {&plain, &server}) {
+        SCOPED_TRACE(target->Url());
+        try {
+            Check(*target, u"p");
+            ADD_FAILURE() << "no error";
+        } catch (const Common::Error& error) {
+            EXPECT_EQ(error.GetCode(), 0x2470001u);
+            EXPECT_EQ(error.GetHead()->next->code, 0x2260000u + CURLE_UNSUPPORTED_PROTOCOL);
+        }
+    }
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_TRUE(plain.Requests().empty());
 }
 
 TEST_F(NimbrelApiClientTest, UsesTheGivenProxy) {

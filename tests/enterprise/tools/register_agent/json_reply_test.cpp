@@ -75,7 +75,8 @@ TEST(JsonReply, DumpsJsonStyledWithSecretsMasked) {
     EXPECT_EQ(DumpHttpResponse({502, "Bad gateway"}), "502\nBad gateway");
     EXPECT_EQ(DumpHttpResponse({204, ""}), "204\n");
     EXPECT_EQ(DumpHttpResponse({200, R"({"a":1,"b":["x"]})"}),
-              "200\n{\n   \"a\" : 1,\n   \"b\" : \n   [\n      \"x\"\n   ]\n}");
+              "200\n{\n   \"a\" : 1,\n   \"b\" : \n   [\n      \"x\"\n   ]\n}\n");
+    EXPECT_EQ(DumpHttpResponse({400, "\"pending\""}), "400\n\"pending\"\n");
     const std::string dump = DumpHttpResponse(
         {200, R"({"access_token": "abcd", "refresh_token": "xy", "device_code": "12345",
                   "user_code": "UC-1", "nested": {"id_token": 123456}, "token_type": "bearer"})"});

@@ -1,13 +1,17 @@
 #include "enterprise/tools/register_agent/server_api_client.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "core/common/registry/registry_helpers.h"
+#include "core/common/registry/registry_root.h"
 #include "tests/core/common/registry/registry_test_root.h"
 #include "tests/support/loopback_servers.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -26,8 +30,14 @@ std::string ConfigurationReplies(const LoopbackHttpServer& endpoints) {
 
 class ServerApiClientTest : public ::testing::Test {
 protected:
-    void SetUp() override { detail::SetPollSecondForTest(kPollSecondMs); }
-    void TearDown() override { detail::SetPollSecondForTest(0); }
+    void SetUp() override {
+        detail::SetPollSecondForTest(kPollSecondMs);
+        detail::SetTrustStoreForTest(test_support::GetTestCertificates().ca);
+    }
+    void TearDown() override {
+        detail::SetPollSecondForTest(0);
+        detail::SetTrustStoreForTest("");
+    }
 
     std::unique_ptr<ServerApiClient> ClientFor(const LoopbackHttpServer& server) {
         return std::make_unique<ServerApiClient>(RegistrationEndpoint{server.Url() + "/bc", 0},
@@ -39,8 +49,8 @@ protected:
 };
 
 TEST_F(ServerApiClientTest, DeviceAuthorizationGoesToTheConfiguredEndpoint) {
-    LoopbackHttpServer registration;
-    LoopbackHttpServer endpoints;
+    LoopbackHttpServer registration{LoopbackHttpServer::Tls::kServer};
+    LoopbackHttpServer endpoints{LoopbackHttpServer::Tls::kServer};
     registration.SetReplies(ConfigurationReplies(endpoints));
     endpoints.SetReplies(R"({"POST /device": [{"status": 200, "body": "{\"device_code\": \"dc+1\",)"
                          R"( \"user_code\": \"WXYZ\", \"verification_uri\": \"https://v/x\",)"
@@ -79,7 +89,7 @@ TEST_F(ServerApiClientTest, DeviceAuthorizationGoesToTheConfiguredEndpoint) {
 }
 
 TEST_F(ServerApiClientTest, ConfigurationFailuresAreReturnedOrThrown) {
-    LoopbackHttpServer registration;
+    LoopbackHttpServer registration{LoopbackHttpServer::Tls::kServer};
     auto client = ClientFor(registration);
     DeviceAuthorizationData data;
     data.user_code = "kept";
@@ -116,7 +126,7 @@ TEST_F(ServerApiClientTest, ConfigurationFailuresAreReturnedOrThrown) {
 }
 
 TEST_F(ServerApiClientTest, DeviceReplyOfWrongShapeIsAClearError) {
-    LoopbackHttpServer registration;
+    LoopbackHttpServer registration{LoopbackHttpServer::Tls::kServer};
     registration.SetReplies(ConfigurationReplies(registration));
     auto client = ClientFor(registration);
     DeviceAuthorizationData data;
@@ -180,7 +190,7 @@ const PollCase kPollCases[] = {
 TEST_F(ServerApiClientTest, PollFollowsTheTokenEndpointsAnswers) {
     for (const PollCase& c : kPollCases) {
         SCOPED_TRACE(c.name);
-        LoopbackHttpServer registration;
+        LoopbackHttpServer registration{LoopbackHttpServer::Tls::kServer};
         const std::string configuration = ConfigurationReplies(registration);
         registration.SetReplies(configuration.substr(0, configuration.size() - 1) +
                                 R"(, "POST /token": )" + c.replies + "}");
@@ -213,7 +223,7 @@ TEST_F(ServerApiClientTest, PollFollowsTheTokenEndpointsAnswers) {
 TEST_F(ServerApiClientTest, PollRefusesTokenRepliesThatAreNotAsExpected) {
     for (const char* body : {"no json", R"({\"access_token\": 5})", R"([\"tok\"])"}) {
         SCOPED_TRACE(body);
-        LoopbackHttpServer registration;
+        LoopbackHttpServer registration{LoopbackHttpServer::Tls::kServer};
         const std::string configuration = ConfigurationReplies(registration);
         registration.SetReplies(configuration.substr(0, configuration.size() - 1) +
                                 R"(, "POST /token": [{"status": 200, "body": ")" + body +
@@ -235,7 +245,7 @@ TEST_F(ServerApiClientTest, PollRefusesTokenRepliesThatAreNotAsExpected) {
 }
 
 TEST_F(ServerApiClientTest, CancelEndsTheWaitAtOnce) {
-    LoopbackHttpServer registration;
+    LoopbackHttpServer registration{LoopbackHttpServer::Tls::kServer};
     const std::string configuration = ConfigurationReplies(registration);
     registration.SetReplies(configuration.substr(0, configuration.size() - 1) +
                             R"(, "POST /token": [{"status": 400, "body":
@@ -261,9 +271,9 @@ TEST_F(ServerApiClientTest, CancelEndsTheWaitAtOnce) {
 }
 
 TEST_F(ServerApiClientTest, TransferFailureEndsThePollWithStatusFailed) {
-    LoopbackHttpServer registration;
+    LoopbackHttpServer registration{LoopbackHttpServer::Tls::kServer};
     const std::string closed =
-        "http://127.0.0.1:" + std::to_string(test_support::UnusedLoopbackPort());
+        "https://127.0.0.1:" + std::to_string(test_support::UnusedLoopbackPort());
     registration.SetReplies(R"({"GET /bc/.well-known/openid-configuration": [{"status": 200,
         "body": "{\"device_authorization_endpoint\": \")" +
                             closed + R"(\", \"token_endpoint\": \")" + closed + R"(\"}"}]})");
@@ -274,6 +284,101 @@ TEST_F(ServerApiClientTest, TransferFailureEndsThePollWithStatusFailed) {
     EXPECT_THROW(client->PollDeviceAuthorizationResult("c", "d", 1, cancel, status, token),
                  Common::Error);
     EXPECT_EQ(status, kPollFailed);
+}
+
+// Endpoints from the server's replies are used over https alone: a local file, a plain http
+// endpoint or a redirect to one is a transfer error, and nothing reaches such an endpoint.
+TEST_F(ServerApiClientTest, EndpointsOfOtherSchemesAreTransferErrors) {
+    test_support::TempDir dir;
+    const std::string secret = "file://" + dir.WriteFile("secret", "local secret");
+    LoopbackHttpServer plain;
+    const std::string clear = plain.Url() + "/token";
+    LoopbackHttpServer registration{LoopbackHttpServer::Tls::kServer};
+    const std::string redirect = registration.Url() + "/moved";
+    struct Case {
+        const char* name;
+        std::string device;
+        std::string token;
+    };
+    const Case kCases[] = {
+        {"local file", secret, secret},
+        {"plain http", clear, clear},
+        {"redirect to plain http", redirect, redirect},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        registration.SetReplies(R"({"GET /bc/.well-known/openid-configuration": [{"status": 200,
+            "body": "{\"device_authorization_endpoint\": \")" +
+                                c.device + R"(\", \"token_endpoint\": \")" + c.token +
+                                R"(\"}"}], "POST /moved": [{"status": 307, "headers":
+            {"Location": ")" + clear +
+                                R"("}}]})");
+        auto client = ClientFor(registration);
+        DeviceAuthorizationData data;
+        Common::Event cancel(true, false);
+        int32_t status = -1;
+        std::string token;
+        for (int exchange = 0; exchange < 2; ++exchange) {
+            try {
+                if (exchange == 0) {
+                    client->GetDeviceAuthorizationData("c", "s", u"h", data);
+                } else {
+                    client->PollDeviceAuthorizationResult("c", "d", 1, cancel, status, token);
+                }
+                ADD_FAILURE() << "no error in exchange " << exchange;
+            } catch (const Common::Error& error) {
+                EXPECT_EQ(error.GetCode(), 0x2470001u);
+                EXPECT_EQ(error.GetHead()->next->code, 0x2260000u + CURLE_UNSUPPORTED_PROTOCOL);
+                EXPECT_EQ(error.GetText().find(u"local secret"), std::u16string::npos);
+            }
+        }
+        EXPECT_EQ(status, kPollFailed);
+        EXPECT_TRUE(data.device_code.empty());
+    }
+    EXPECT_TRUE(plain.Requests().empty());
+    // The registration address itself is no exception.
+    ServerApiClient clear_client(RegistrationEndpoint{plain.Url() + "/bc", 0}, nullptr);
+    EXPECT_THROW(clear_client.GetAuthorizationServerMetadata(), Common::Error);
+    EXPECT_TRUE(plain.Requests().empty());
+}
+
+// The client checks the server's certificate and name whatever the registry's TLS values say.
+TEST_F(ServerApiClientTest, TheRegistryCannotTurnTheChecksOff) {
+    const char16_t kOptionsKey[] = u"SOFTWARE\\Veltran\\Keepwell\\Settings\\CurlOptions";
+    for (const char16_t* name : {u"VerifyPeer", u"VerifyHost"}) {
+        ASSERT_FALSE(Common::RegistrySetValue(Common::HKEY_LOCAL_MACHINE, kOptionsKey, name,
+                                              Common::RegistryValue(uint32_t{0}))
+                         .Failed());
+    }
+    const std::string replies = R"({"GET /bc/.well-known/openid-configuration": [{"status": 200,
+        "body": "{}"}]})";
+    LoopbackHttpServer trusted{LoopbackHttpServer::Tls::kServer};
+    LoopbackHttpServer wrong_name{LoopbackHttpServer::Tls::kOtherName};
+    trusted.SetReplies(replies);
+    wrong_name.SetReplies(replies);
+    EXPECT_EQ(ClientFor(trusted)->GetAuthorizationServerMetadata().code, 200);
+    struct Case {
+        const char* name;
+        const LoopbackHttpServer& server;
+        std::string trust_store;
+    };
+    const Case kCases[] = {
+        {"unknown issuer", trusted, test_support::GetTestCertificates().unknown_ca},
+        {"other host name", wrong_name, test_support::GetTestCertificates().ca},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        detail::SetTrustStoreForTest(c.trust_store);
+        try {
+            ClientFor(c.server)->GetAuthorizationServerMetadata();
+            ADD_FAILURE() << "no error";
+        } catch (const Common::Error& error) {
+            EXPECT_EQ(error.GetCode(), 0x2470001u);
+            EXPECT_EQ(error.GetHead()->next->code, 0x2260000u + CURLE_PEER_FAILED_VERIFICATION);
+        }
+    }
+    EXPECT_EQ(trusted.Requests().size(), 1u);
+    EXPECT_TRUE(wrong_name.Requests().empty());
 }
 
 }  // namespace
