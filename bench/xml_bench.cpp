@@ -1,7 +1,9 @@
-// A generated 10 MiB document: loaded with LoadXml beside libxml2's xmlReadMemory, saved with
-// SaveXml into a memory file beside xmlDocDumpMemory, and into a real file through the POSIX
-// file layer (created, written, flushed and closed) beside xmlSaveFile. Goal: a ratio of at
-// most 1.0 each.
+// A generated 10 MiB document: loaded with LoadXml beside libxml2's xmlReadMemory (which, like
+// LoadXml, keeps no text nodes that hold only blanks between elements), and saved indented with
+// SaveXml into a memory file beside xmlDocDumpFormatMemory, and into a real file through the
+// POSIX file layer (created, written, flushed to disk and closed) beside libxml2 writing its
+// indented form into a file that it flushes to disk too. Goal: a ratio of at most 1.0 each.
+#include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <malloc.h>
@@ -126,8 +128,8 @@ int main() {
     };
     xmlDocPtr doc = nullptr;
     auto load_libxml2 = [&] {
-        doc =
-            xmlReadMemory(document.data(), static_cast<int>(document.size()), nullptr, nullptr, 0);
+        doc = xmlReadMemory(document.data(), static_cast<int>(document.size()), nullptr, nullptr,
+                            XML_PARSE_NOBLANKS);
         bench::Require(doc != nullptr, "xmlReadMemory");
     };
     const bench::Comparison loading = bench::Compare(load, load_libxml2, bench::TimeMsInChild);
@@ -148,31 +150,36 @@ int main() {
     auto dump_libxml2 = [&] {
         xmlChar* dumped = nullptr;
         int dumped_size = 0;
-        xmlDocDumpMemory(doc, &dumped, &dumped_size);
-        bench::Require(dumped != nullptr, "xmlDocDumpMemory");
+        xmlDocDumpFormatMemory(doc, &dumped, &dumped_size, 1);
+        bench::Require(dumped != nullptr, "xmlDocDumpFormatMemory");
         xmlFree(dumped);
     };
     save_memory();
     bench::Require(std::string_view(reinterpret_cast<const char*>(output->GetData()),
                                     output->Size()) == document,
                    "SaveXml of the loaded tree differs");
-    bench::PrintRow("SaveXml into a memory file", "SaveXml", "xmlDocDumpMemory",
+    bench::PrintRow("SaveXml into a memory file", "SaveXml", "xmlDocDumpFormat",
                     bench::Compare(save_memory, dump_libxml2), 1.0);
 
     // Saving into a real file.
     const std::u16string ours_wide(ours_path.begin(), ours_path.end());
     auto save_file = [&] { SaveToPosixFile(tree.get(), ours_wide); };
     auto save_libxml2 = [&] {
-        bench::Require(xmlSaveFile(theirs_path.c_str(), doc) >= 0, "xmlSaveFile");
+        const int fd = ::open(theirs_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        bench::Require(fd >= 0, "creating libxml2's file");
+        xmlOutputBufferPtr out = xmlOutputBufferCreateFd(fd, nullptr);
+        bench::Require(out != nullptr && xmlSaveFormatFileTo(out, doc, nullptr, 1) >= 0,
+                       "xmlSaveFormatFileTo");
+        bench::Require(::fsync(fd) == 0 && ::close(fd) == 0, "flushing libxml2's file");
     };
     save_file();
     save_libxml2();
     bench::Require(ReadFile(ours_path) == document, "SaveXml into the POSIX file differs");
-    xmlDocPtr saved = xmlReadFile(theirs_path.c_str(), nullptr, 0);
+    xmlDocPtr saved = xmlReadFile(theirs_path.c_str(), nullptr, XML_PARSE_NOBLANKS);
     bench::Require(saved != nullptr && CountElements(xmlDocGetRootElement(saved)) == elements,
-                   "xmlSaveFile's file differs");
+                   "libxml2's file differs");
     xmlFreeDoc(saved);
-    bench::PrintRow("SaveXml into a POSIX file", "SaveXml", "xmlSaveFile",
+    bench::PrintRow("SaveXml into a POSIX file", "SaveXml", "xmlSaveFormatFile",
                     bench::Compare(save_file, save_libxml2), 1.0);
 
     xmlFreeDoc(doc);

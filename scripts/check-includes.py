@@ -69,7 +69,7 @@ LIBRARIES = {
     # The driver's services that need nothing else of the driver; the engine's and the
     # registration's tests link them with the test library that supplies the others.
     "driver_services": (
-        ["linux_install/driver/services"],
+        ["linux_install/driver/services", "enterprise/installer/resource_temp_dir"],
         ["core", "textfmt", "registry", "engine", "driver"],
     ),
     "scheduler": (["schedule/linux/lib"], ["core", "registry", "smbbrowse"]),

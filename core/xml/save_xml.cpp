@@ -121,6 +121,11 @@ void AppendCData(std::string& buffer, std::u16string_view text) {
     buffer += "]]>";
 }
 
+// Content may not hold "]]>" outside a CDATA section; attribute values may.
+bool EndsCDataMark(std::u16string_view text, size_t i, bool attribute) {
+    return !attribute && i >= 2 && text[i - 1] == ']' && text[i - 2] == ']';
+}
+
 void AppendEscaped(std::string& buffer, std::u16string_view text, bool attribute) {
     TextSink sink(buffer);
     // A plain space may only follow a character that the reader keeps as it is.
@@ -128,7 +133,7 @@ void AppendEscaped(std::string& buffer, std::u16string_view text, bool attribute
     for (size_t i = 0; i < text.size();) {
         const char16_t unit = text[i];
         if (unit > 0x20 && unit < 0x7F && unit != '<' && unit != '&' &&
-            (unit != '"' || !attribute)) {
+            (unit != '"' || !attribute) && (unit != '>' || !EndsCDataMark(text, i, attribute))) {
             sink.Put(static_cast<char>(unit));
             plain_space = false;
             ++i;
@@ -159,6 +164,8 @@ void AppendEscaped(std::string& buffer, std::u16string_view text, bool attribute
             entity = "&amp;";
         } else if (c == '"') {  // only in attribute mode here
             entity = "&quot;";
+        } else if (c == '>') {  // only where it would close "]]>"
+            entity = "&gt;";
         } else {
             out = PutUtf8(out, c);
         }

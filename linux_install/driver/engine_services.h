@@ -129,6 +129,19 @@ public:
 
     // True when a product is installed and its kind or version differs from this one's.
     bool IsUpgrade() const;
+    // True when the installed product must be removed before this one can be installed: an
+    // unknown product, one more than a major version older, a 12 over an 11.0 to 11.4, or an
+    // advanced edition under any other kind.
+    bool IsIncompatible() const;
+    // True when the installed product's registration stays valid for this one.
+    bool KeepsRegistration() const;
+    // KeepsRegistration, or the one upgrade that keeps the registration only to register again:
+    // an advanced 12.5 or later over a standalone or advanced 12.0.
+    bool KeepsRegistrationForUpgrade() const;
+    // Whether the feature may be offered: always on a fresh install, a reinstall or when the
+    // installed products recorded no package; else when its package (or a package standing for
+    // it) is installed already.
+    bool IsFeatureAllowed(const std::string& feature_id) const;
 
     const ProductInfo& GetInstalled() const { return installed_; }
     const ProductInfo& GetSelf() const { return self_; }

@@ -8,6 +8,7 @@
 
 #include "linux_install/driver/bound_symbols.h"
 #include "linux_install/driver/options.h"
+#include "linux_install/driver/resource_copies.h"
 
 namespace Binding {
 
@@ -33,10 +34,20 @@ bool Keep(void* handle) {
     return false;
 }
 
+// Copies of the archive are opened through their descriptors (resource_copies.h); an empty
+// path, a copy that could not be written, loads nothing.
+void* Open(const char* path, int mode) {
+    return *path != 0 ? dlopen(LoadablePath(path).c_str(), mode) : nullptr;
+}
+
+void RemoveCopy(const char* path) {
+    if (*path != 0) RemoveResourceCopy(path);
+}
+
 }  // namespace
 
 bool TryLoadLibrary(const char* path) {
-    void* handle = dlopen(path, RTLD_NOW);
+    void* handle = Open(path, RTLD_NOW);
     if (handle == nullptr) {
         dlerror();
         return false;
@@ -52,9 +63,11 @@ bool TryLoadAnyLibrary(const char* const* names) {
 }
 
 void LoadLibraryOrExit(const char* path) {
-    void* handle = dlopen(path, RTLD_LAZY);
+    void* handle = Open(path, RTLD_LAZY);
     if (handle != nullptr && Keep(handle)) return;
-    const char* reason = handle == nullptr ? dlerror() : "too many libraries loaded";
+    const char* reason = handle != nullptr ? "too many libraries loaded"
+                         : *path != 0      ? dlerror()
+                                           : "the library's copy could not be written";
     fprintf(stderr, "%s\n", reason != nullptr ? reason : path);
     exit(255);
 }
@@ -62,7 +75,7 @@ void LoadLibraryOrExit(const char* path) {
 void LoadPoptLibrary(const char* const* names, const char* copy_path, bool keep) {
     const bool loaded = Options::disableNativeShared == 0 && TryLoadAnyLibrary(names);
     if (!loaded) LoadLibraryOrExit(copy_path);
-    if (!keep) unlink(copy_path);
+    if (!keep) RemoveCopy(copy_path);
 }
 
 void LoadNewtLibraries(const char* const* names, const char* newt_copy_path,
@@ -75,8 +88,8 @@ void LoadNewtLibraries(const char* const* names, const char* newt_copy_path,
         LoadLibraryOrExit(newt_copy_path);
     }
     if (!keep) {
-        unlink(slang_copy_path);
-        unlink(newt_copy_path);
+        RemoveCopy(slang_copy_path);
+        RemoveCopy(newt_copy_path);
     }
 }
 

@@ -2,6 +2,10 @@
 // starts where they are missing or of another build. The system's libraries are preferred; the
 // copies that the resource archive carries stand in for them.
 //
+// The copies' paths are those GetInstallSO gives: a copy extracted for this run is opened
+// through its descriptor and deleted with RemoveResourceCopy (resource_copies.h); an empty path
+// stands for a copy that could not be written.
+//
 // Loaded libraries stay loaded until the process ends. The bound functions (popt_functions.h,
 // newt_functions.h, newt_variadic.h) look their symbols up in the loaded libraries, in load order,
 // on their first call.

@@ -8,6 +8,7 @@ namespace TextUiLabel {
 constexpr uint32_t kCancel = 229;
 constexpr uint32_t kExit = 244;
 constexpr uint32_t kNext = 252;
+constexpr uint32_t kOk = 256;
 constexpr uint32_t kClose = 340;
 constexpr uint32_t kError = 2937;
 constexpr uint32_t kMessage = 2943;

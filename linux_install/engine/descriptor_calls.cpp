@@ -45,6 +45,25 @@ DescriptorCalls& CurrentDescriptorCalls() {
     return g_test_calls != nullptr ? *g_test_calls : *system;
 }
 
+ReplaceResult ReplaceFile(const std::string& dir_path, const char* temp_name, const char* name,
+                          const void* data, size_t size, mode_t mode) {
+    DescriptorCalls& calls = CurrentDescriptorCalls();
+    const ScopedDescriptor dir(calls.Open(dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const ScopedDescriptor file(
+        dir.get() == -1 ? -1
+                        : calls.OpenAt(dir.get(), temp_name,
+                                       O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (file.get() == -1) return ReplaceResult::kCreateFailed;
+    if (calls.Fchmod(file.get(), mode) != 0 || !calls.WriteAll(file.get(), data, size) ||
+        calls.Fsync(file.get()) != 0 ||
+        calls.RenameAt(dir.get(), temp_name, dir.get(), name) != 0) {
+        calls.UnlinkAt(dir.get(), temp_name, 0);
+        return ReplaceResult::kWriteFailed;
+    }
+    calls.Fsync(dir.get());
+    return ReplaceResult::kReplaced;
+}
+
 namespace Engine::detail {
 
 void SetDescriptorCallsForTesting(DescriptorCalls* calls) { g_test_calls = calls; }

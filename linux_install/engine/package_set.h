@@ -32,6 +32,8 @@ public:
     // The packages of its list in order, then the main package.
     const PackageList& GetPackages() const { return packages_; }
     const RegistryEntryList& GetRegistryEntries() const { return registry_entries_; }
+    // Whether the feature may be offered or installed in this run (IsFeatureAvailable).
+    bool IsAvailable(const InstallMode& mode) const { return IsFeatureAvailable(id_, mode); }
 
 private:
     PackageList packages_;

@@ -108,24 +108,13 @@ void WriteUninstallXml(const std::u16string& directory, const Common::XmlTag& ro
     Common::SaveXml(&root, *text, Common::XML_SAVE_INDENT | Common::XML_SAVE_BOM);
     if (text->error.Failed()) ThrowRecordError("Cannot write output file: %s", path);
 
-    DescriptorCalls& calls = CurrentDescriptorCalls();
-    const ScopedDescriptor dir(calls.Open(dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    const ScopedDescriptor file(
-        dir.get() == -1
-            ? -1
-            : calls.OpenAt(dir.get(), kTemporaryName,
-                           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-    if (file.get() == -1) ThrowRecordError("Cannot create output file: %s", path);
-    // A record that reached the disk only in part must never replace the old one, and the
-    // rename must reach the disk with the directory.
-    if (calls.Fchmod(file.get(), 0644) != 0 ||
-        !calls.WriteAll(file.get(), text->GetData(), text->Size()) ||
-        calls.Fsync(file.get()) != 0 ||
-        calls.RenameAt(dir.get(), kTemporaryName, dir.get(), "uninstall.xml") != 0) {
-        calls.UnlinkAt(dir.get(), kTemporaryName, 0);
+    // A record that reached the disk only in part must never replace the old one.
+    const ReplaceResult written = ReplaceFile(dir_path, kTemporaryName, "uninstall.xml",
+                                              text->GetData(), text->Size(), 0644);
+    if (written == ReplaceResult::kCreateFailed)
+        ThrowRecordError("Cannot create output file: %s", path);
+    if (written == ReplaceResult::kWriteFailed)
         ThrowRecordError("Cannot write output file: %s", path);
-    }
-    calls.Fsync(dir.get());
 }
 
 void UpdateUninstallXml(InstallTransaction& transaction, const std::u16string& directory) {

@@ -2,9 +2,9 @@
 
 #include "core/common/resource/resource_archive_detail.h"
 #include "core/file/zipfile.h"
+#include "enterprise/installer/resource_temp_dir/temp_resources_detail.h"
 #include "linux_install/driver/services/kernel_info_detail.h"
 #include "linux_install/driver/services/product_dirs_detail.h"
-#include "linux_install/driver/services/temp_resources_detail.h"
 #include "linux_install/engine/install_conditions_detail.h"
 #include "linux_install/engine/installer_log.h"
 #include "linux_install/engine/name_dependency_detail.h"

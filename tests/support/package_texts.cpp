@@ -5,6 +5,14 @@
 
 namespace test_support {
 
+Processor::String TextPackage::Query(int32_t field) {
+    const std::string text = field == kPackageName          ? name_
+                             : field == kPackageSummary     ? name_ + " summary"
+                             : field == kPackageDescription ? name_ + " description"
+                                                            : std::string();
+    return Processor::String::fromUTF8(text);
+}
+
 std::string Utf8Of(const Processor::String& text) {
     std::string out;
     text.toUTF8String(out);

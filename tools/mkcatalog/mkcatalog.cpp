@@ -2,12 +2,13 @@
 //
 // Source lines: "<number><TAB><text>", the text with C escapes (\n \t \r \\ \" \xHH); other
 // characters are UTF-8. Blank lines and lines starting with '#' are ignored. A number may appear
-// more than once only with the same text (sources are merged line by line).
+// more than once only with the same text (sources are merged line by line). A --base source
+// gives the texts of the numbers that no input gives (a translation over the English catalog).
 //
 // Image: total size, count word, one self-relative offset per entry, the UTF-16LE texts of the
 // wide entries in number order, then the 8-bit texts of the narrow entries in number order.
 //
-//   mkcatalog --entries N --count-word W [--narrow a,b,...]
+//   mkcatalog --entries N --count-word W [--narrow a,b,...] [--base SOURCE]...
 //             (--binary OUT | --cpp OUT --symbol NAME --namespace NS) INPUT...
 
 #include <cerrno>
@@ -104,6 +105,28 @@ unsigned long ParseUnsigned(const std::string& text, const std::string& what) {
     return v;
 }
 
+// Merges the lines of one source into `texts`.
+void ReadSource(const std::string& path, unsigned long entries,
+                std::map<unsigned long, std::string>& texts) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) Fail("cannot open " + path);
+    std::string line;
+    for (int lineno = 1; std::getline(in, line); ++lineno) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        const std::string where = path + ":" + std::to_string(lineno);
+        size_t tab = line.find('\t');
+        if (tab == std::string::npos) Fail(where + ": expected <number><TAB><text>");
+        unsigned long number = ParseUnsigned(line.substr(0, tab), "message number");
+        if (number >= entries) Fail(where + ": message number out of range");
+        std::string text = Unescape(line.substr(tab + 1), where);
+        if (text.find('\0') != std::string::npos) Fail(where + ": text holds a zero byte");
+        auto [it, inserted] = texts.emplace(number, text);
+        if (!inserted && it->second != text)
+            Fail(where + ": message " + std::to_string(number) + " has two different texts");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,6 +134,7 @@ int main(int argc, char** argv) {
     std::set<unsigned long> narrow;
     std::string binary_out, cpp_out, symbol, ns;
     std::vector<std::string> inputs;
+    std::vector<std::string> bases;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -125,6 +149,8 @@ int main(int argc, char** argv) {
             std::stringstream list(value());
             for (std::string n; std::getline(list, n, ',');)
                 if (!n.empty()) narrow.insert(ParseUnsigned(n, "narrow number"));
+        } else if (arg == "--base") {
+            bases.push_back(value());
         } else if (arg == "--binary") {
             binary_out = value();
         } else if (arg == "--cpp") {
@@ -142,29 +168,14 @@ int main(int argc, char** argv) {
     if (entries == 0 || inputs.empty() || (binary_out.empty() == cpp_out.empty()) ||
         (!cpp_out.empty() && symbol.empty()))
         Fail(
-            "usage: mkcatalog --entries N --count-word W [--narrow a,b] "
+            "usage: mkcatalog --entries N --count-word W [--narrow a,b] [--base SOURCE]... "
             "(--binary OUT | --cpp OUT --symbol NAME [--namespace NS]) INPUT...");
 
     std::map<unsigned long, std::string> texts;
-    for (const auto& path : inputs) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) Fail("cannot open " + path);
-        std::string line;
-        for (int lineno = 1; std::getline(in, line); ++lineno) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line.empty() || line[0] == '#') continue;
-            const std::string where = path + ":" + std::to_string(lineno);
-            size_t tab = line.find('\t');
-            if (tab == std::string::npos) Fail(where + ": expected <number><TAB><text>");
-            unsigned long number = ParseUnsigned(line.substr(0, tab), "message number");
-            if (number >= entries) Fail(where + ": message number out of range");
-            std::string text = Unescape(line.substr(tab + 1), where);
-            if (text.find('\0') != std::string::npos) Fail(where + ": text holds a zero byte");
-            auto [it, inserted] = texts.emplace(number, text);
-            if (!inserted && it->second != text)
-                Fail(where + ": message " + std::to_string(number) + " has two different texts");
-        }
-    }
+    for (const auto& path : inputs) ReadSource(path, entries, texts);
+    std::map<unsigned long, std::string> base_texts;
+    for (const auto& path : bases) ReadSource(path, entries, base_texts);
+    texts.insert(base_texts.begin(), base_texts.end());
 
     const size_t table = 8 + 4 * entries;
     std::vector<uint8_t> image(table, 0);

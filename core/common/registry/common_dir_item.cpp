@@ -2,6 +2,7 @@
 
 #include "core/common/registry/file_accessor.h"
 #include "core/common/registry/file_item.h"
+#include "core/common/registry/item_scan.h"
 #include "core/common/registry/registry_errors.h"
 #include "core/common/safe_assert.h"
 #include "core/include/file/dir.h"
@@ -97,6 +98,10 @@ Error CommonDirItem::CreateSubitem(Sort sort, const std::u16string& name,
         return MakeRegistryError(kRegistryErrorInvalidPath,
                                  COMMON_ERROR_SITE(kSource, "CreateSubitem", 101));
     return OpenKey(name, out);
+}
+
+std::unique_ptr<ItemIterator> CommonDirItem::FindSubitem(Sort sort, const std::u16string& name) {
+    return ScanForSubitem(*this, sort, name);
 }
 
 Error CommonDirItem::MakeKeyAccessor(const std::u16string& name,

@@ -28,6 +28,7 @@ public:
     // saved; a name that would not stay one file name in the directory ("/", "\0", "." or "..")
     // is refused with 0xBE0080.
     Error CreateSubitem(Sort sort, const std::u16string& name, std::unique_ptr<Item>& out) override;
+    std::unique_ptr<ItemIterator> FindSubitem(Sort sort, const std::u16string& name) override;
 
 private:
     class Iterator;

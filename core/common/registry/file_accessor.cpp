@@ -10,6 +10,8 @@ namespace {
 constexpr char kSource[] = "core/common/registry/file_accessor";
 constexpr uint64_t kWholeFile = 0;
 constexpr uint32_t kNewFileMode = 0644;
+// Until its content is complete: the save then gives it the mode of the file it replaces.
+constexpr uint32_t kTempFileMode = 0600;
 
 enum class Identity { Same, Replaced, Missing };
 
@@ -114,22 +116,36 @@ public:
 
     Error CreateTemp(std::unique_ptr<rio_file>& file) override {
         for (;;) {
-            std::unique_ptr<rio_file> opened;
-            Error error = OpenOrCreate(temp_name_, opened);
+            std::unique_ptr<rio_file> created;
+            Error error = CreateNew(temp_name_, created);
+            if (error.GetCode() == kFileErrorExists) {
+                // A copy that a failed or killed save left is never written again: a descriptor
+                // opened on it before would read whatever is written into it later. It goes
+                // under its lock, so that a saver still writing it is waited for; anything but
+                // a regular file in its place fails the save.
+                error = RemoveLocked(temp_name_, kWholeFile, true);
+                if (error.Failed()) return error;
+                continue;
+            }
             if (error.Failed()) return error;
-            // Whoever held the temporary file may have moved it into place meanwhile: it is
-            // emptied only once it is locked and still the temporary file.
-            opened->LockExclusive(kRegistryLockOffset, kWholeFile, true);
+            created->LockExclusive(kRegistryLockOffset, kWholeFile, true);
             Identity identity;
-            error = CheckLocked(*dir_, temp_name_, *opened, identity);
-            if (error.Failed()) return error;
+            error = CheckLocked(*dir_, temp_name_, *created, identity);
+            if (error.Failed()) {
+                created.reset();
+                static_cast<void>(RemoveTemp());
+                return error;
+            }
             if (identity != Identity::Same) continue;
-            opened->Truncate(0);
-            error = opened->TakeError();
-            if (error.Failed()) return error;
-            file = std::move(opened);
+            file = std::move(created);
             return Error();
         }
+    }
+
+    Error RemoveTemp() override {
+        dir_->Remove(temp_name_.c_str());
+        Error error = dir_->TakeError();
+        return error.GetCode() == kFileErrorNotFound ? Error() : error;
     }
 
     Error ReplaceWithTemp() override {
@@ -142,42 +158,71 @@ public:
         return error.GetCode() == kFileErrorNotSupported ? Error() : error;
     }
 
-    Error Remove() override {
+    Error Remove() override { return RemoveLocked(file_name_, kRegistryLockLength, false); }
+
+    Error GetStatus(FileStatus& status) override { return EntryStatus(*dir_, file_name_, status); }
+
+private:
+    // Removes the file `name` while holding the exclusive lock of its first `lock_length` bytes
+    // (0: all of it). A missing file is no failure. With `regular_only` a link in its place is
+    // not followed and nothing but a regular file is opened (one that went meanwhile is made
+    // anew and goes at once).
+    Error RemoveLocked(const std::u16string& name, uint64_t lock_length, bool regular_only) {
         for (;;) {
-            std::unique_ptr<rio_file> opened(dir_->OpenIO(file_name_.c_str(), true));
+            std::unique_ptr<rio_file> opened;
+            if (regular_only) {
+                Error error = OpenOrCreate(name, opened);
+                if (error.Failed()) return error;
+            } else {
+                opened.reset(dir_->OpenIO(name.c_str(), true));
+            }
             if (opened == nullptr || dir_->error.Failed()) {
+                opened.reset();
                 Error error = dir_->TakeError();
                 if (error.GetCode() == kFileErrorNotFound) return Error();
                 return error.Failed() ? error
                                       : MakeFileError(kFileErrorOpen,
                                                       COMMON_ERROR_SITE(kSource, "Remove", 96));
             }
-            opened->LockExclusive(kRegistryLockOffset, kRegistryLockLength, true);
+            opened->LockExclusive(kRegistryLockOffset, lock_length, true);
             Identity identity;
-            Error error = CheckLocked(*dir_, file_name_, *opened, identity);
+            Error error = CheckLocked(*dir_, name, *opened, identity);
             if (error.Failed()) return error;
             if (identity == Identity::Missing) return Error();
             if (identity == Identity::Replaced) continue;
             // The file goes while it is locked; closing it afterwards releases the lock.
-            dir_->Remove(file_name_.c_str());
+            dir_->Remove(name.c_str());
             return dir_->TakeError();
         }
     }
 
-    Error GetStatus(FileStatus& status) override { return EntryStatus(*dir_, file_name_, status); }
+    // Creates `name`, which must not exist, readable and writable by its owner alone.
+    Error CreateNew(const std::u16string& name, std::unique_ptr<rio_file>& file) {
+        return OpenThrough<CreateNewFileRequest>(kIoctlCreateNewFile, name, kTempFileMode,
+                                                 COMMON_ERROR_SITE(kSource, "CreateNew", 197),
+                                                 file);
+    }
 
-private:
     // Opens `name` for reading and writing, creating it when missing, without truncating it.
     Error OpenOrCreate(const std::u16string& name, std::unique_ptr<rio_file>& file) {
-        OpenOrCreateRequest request{};
-        request.code = kIoctlOpenOrCreate;
+        return OpenThrough<OpenOrCreateRequest>(kIoctlOpenOrCreate, name, kNewFileMode,
+                                                COMMON_ERROR_SITE(kSource, "OpenOrCreate", 117),
+                                                file);
+    }
+
+    // Opens `name` with the directory's request `code`, whose `Request` hands out the file.
+    template <typename Request>
+    Error OpenThrough(uint64_t code, const std::u16string& name, uint32_t mode,
+                      const ErrorSite& site, std::unique_ptr<rio_file>& file) {
+        Request request{};
+        request.code = code;
         request.name = name.c_str();
-        request.mode = kNewFileMode;
+        request.mode = mode;
         dir_->IOCTL(&request);
         file.reset(request.file);
         if (file != nullptr && !dir_->error.Failed()) return Error();
         file.reset();
-        return TakeOpenError(*dir_, COMMON_ERROR_SITE(kSource, "OpenOrCreate", 117));
+        return TakeOpenError(*dir_, site);
     }
 
     std::unique_ptr<rio_dir> dir_;

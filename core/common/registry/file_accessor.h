@@ -35,9 +35,12 @@ public:
     // savers. A missing file is created empty (mode 0644 less the umask); an existing one is
     // never truncated.
     virtual Error OpenForUpdate(std::unique_ptr<rio_file>& file) = 0;
-    // The temporary file, created when missing, emptied once it is locked whole and exclusive;
-    // waits while another saver holds it. Call it with the lock of OpenForUpdate held.
+    // The temporary file, always a new one that only its owner can open (mode 0600), locked
+    // whole and exclusive: one left behind is removed first, once its holder, if any, gives up
+    // its lock. Call it with the lock of OpenForUpdate held.
     virtual Error CreateTemp(std::unique_ptr<rio_file>& file) = 0;
+    // Removes the temporary file of a save that failed (a missing one is no failure).
+    virtual Error RemoveTemp() = 0;
     // Renames the temporary file over the file and writes the directory to disk.
     virtual Error ReplaceWithTemp() = 0;
     // Removes the file while holding its exclusive lock. A missing file is no failure.

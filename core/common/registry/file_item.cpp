@@ -3,8 +3,6 @@
 #include <new>
 
 #include "core/common/safe_assert.h"
-#include "core/file/memfile.h"
-#include "core/file/utils.h"
 #include "core/include/file/file.h"
 
 namespace Common::Registry {
@@ -12,7 +10,6 @@ namespace Common::Registry {
 namespace {
 
 constexpr char kSource[] = "core/common/registry/file_item";
-constexpr uint64_t kCopyChunk = 0x10000;
 
 }  // namespace
 
@@ -45,8 +42,8 @@ FileItem::~FileItem() {
 
 Error FileItem::Load(const std::u16string& name, std::unique_ptr<FileAccessor> accessor,
                      std::unique_ptr<Item>& out, std::shared_ptr<RegistrySaveStatus> saves) {
-    // The bytes are copied under the shared lock and read as a document after it is given up,
-    // so that savers wait for the copy only. No lock is held between the load and the save; the
+    // The document is read straight from the file under the shared lock: no copy of the file is
+    // held beside the document being built. No lock is held between the load and the save; the
     // file itself is kept while it holds what was loaded.
     std::unique_ptr<ri_file> file;
     Error error = accessor->OpenForRead(file);
@@ -55,13 +52,9 @@ Error FileItem::Load(const std::u16string& name, std::unique_ptr<FileAccessor> a
     XmlDocument loaded;
     std::unique_ptr<LoadedFile> loaded_file;
     if (file != nullptr) {
-        std::unique_ptr<MemoryFile> bytes(CreateMemoryFile());
-        error = SimpleCopyFile(file.get(), bytes.get(), kCopyChunk);
+        error = ReadRegistryDocument(*file, loaded);
         if (error.Failed()) return error;
-        loaded_file = KeepLoadedFile(std::move(file));
-        error = ReadRegistryDocument(*bytes, loaded);
-        if (error.Failed()) return error;
-        if (loaded == nullptr) loaded_file.reset();
+        if (loaded != nullptr) loaded_file = KeepLoadedFile(std::move(file));
     }
     out.reset(new FileItem(name, std::move(accessor), std::move(loaded), std::move(loaded_file),
                            std::move(saves)));

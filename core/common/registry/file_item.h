@@ -34,6 +34,9 @@ public:
                         std::unique_ptr<Item>& out) override {
         return root_.CreateSubitem(sort, name, out);
     }
+    std::unique_ptr<ItemIterator> FindSubitem(Sort sort, const std::u16string& name) override {
+        return root_.FindSubitem(sort, name);
+    }
 
     const std::u16string& GetName() const { return name_; }
     FileDocuments& GetDocuments() { return documents_; }

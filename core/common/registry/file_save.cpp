@@ -73,6 +73,16 @@ Error KeepOwner(rio_file& file, rio_file& temp) {
     return error.GetCode() == kFileErrorNotSupported ? Error() : error;
 }
 
+// Writes the rendered document into the new temporary file, which only its owner can read
+// until then, gives it the mode and owner of `file` and flushes it to disk.
+Error WriteTemp(rio_file& temp, MemoryFile& rendered, rio_file& file) {
+    if (!Write(temp, rendered.GetData(), rendered.Size())) return temp.TakeError();
+    Error error = KeepOwner(file, temp);
+    if (error.Failed()) return error;
+    temp.Flush();
+    return temp.TakeError();
+}
+
 }  // namespace
 
 std::unique_ptr<LoadedFile> KeepLoadedFile(std::unique_ptr<ri_file> file) {
@@ -124,9 +134,16 @@ Error SaveRegistryFile(const std::u16string& name, FileAccessor& accessor, const
                 original = reloaded.get();
             }
         }
-        XmlDocument result = MakeRegistryElement(name);
-        MergeRegistryTrees(original, &current, on_disk.get(), *result);
-        SaveXml(result.get(), *rendered, kSaveFlags);
+        // With nothing to merge with, the document in memory is written as the merge would
+        // write it, without a merged copy.
+        XmlDocument result;
+        if (original == nullptr && on_disk == nullptr) {
+            CanonicalizeRegistryTree(current, name);
+        } else {
+            result = MakeRegistryElement(name);
+            MergeRegistryTrees(original, &current, on_disk.get(), *result);
+        }
+        SaveXml(result != nullptr ? result.get() : &current, *rendered, kSaveFlags);
     }
     error = rendered->TakeError();
     if (error.Failed()) return error;
@@ -134,16 +151,14 @@ Error SaveRegistryFile(const std::u16string& name, FileAccessor& accessor, const
     std::unique_ptr<rio_file> temp;
     error = accessor.CreateTemp(temp);
     if (error.Failed()) return error;
-    if (!Write(*temp, rendered->GetData(), rendered->Size())) return temp->TakeError();
+    error = WriteTemp(*temp, *rendered, *file);
     rendered.reset();
-    error = KeepOwner(*file, *temp);
-    if (error.Failed()) return error;
-    temp->Flush();
-    error = temp->TakeError();
-    if (error.Failed()) return error;
     // The temporary file stays locked through the rename, so that no other saver can take it
     // up between the flush and the rename.
-    return accessor.ReplaceWithTemp();
+    if (!error.Failed()) error = accessor.ReplaceWithTemp();
+    // A copy that did not take the file's place goes: it may hold what the file does not show.
+    if (error.Failed()) static_cast<void>(accessor.RemoveTemp());
+    return error;
 }
 
 }  // namespace Common::Registry

@@ -34,6 +34,9 @@ public:
     // Creates a new entry (no check for an existing one of that name) as the item `out`.
     virtual Error CreateSubitem(Sort sort, const std::u16string& name,
                                 std::unique_ptr<Item>& out) = 0;
+    // An iterator on the first entry of that sort whose name matches `name` (NamesEqual), past
+    // the end when there is none; null when the item has nothing to list.
+    virtual std::unique_ptr<ItemIterator> FindSubitem(Sort sort, const std::u16string& name) = 0;
 };
 
 class ItemIterator : private NonCopyable {

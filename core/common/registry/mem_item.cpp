@@ -1,5 +1,6 @@
 #include "core/common/registry/mem_item.h"
 
+#include "core/common/registry/item_scan.h"
 #include "core/common/registry/registry_errors.h"
 #include "core/common/safe_assert.h"
 
@@ -54,6 +55,10 @@ std::unique_ptr<ItemIterator> MemItem::CreateIterator() {
 Error MemItem::CreateSubitem(Sort, const std::u16string&, std::unique_ptr<Item>&) {
     return MakeRegistryError(kRegistryErrorNotSupported,
                              COMMON_ERROR_SITE(kSource, "CreateSubitem", 60));
+}
+
+std::unique_ptr<ItemIterator> MemItem::FindSubitem(Sort sort, const std::u16string& name) {
+    return ScanForSubitem(*this, sort, name);
 }
 
 RootItem::RootItem(std::unique_ptr<MountNode> tree, std::unique_ptr<ItemFab> fab)

@@ -20,6 +20,7 @@ public:
     std::unique_ptr<ItemProps> GetProps() override { return nullptr; }
     void MarkRemoved() override {}
     Error CreateSubitem(Sort sort, const std::u16string& name, std::unique_ptr<Item>& out) override;
+    std::unique_ptr<ItemIterator> FindSubitem(Sort sort, const std::u16string& name) override;
 
 private:
     class Iterator;

@@ -1,11 +1,8 @@
 #include "core/common/registry/node.h"
 
-#include <algorithm>
-
 #include "core/common/registry/registry_errors.h"
 #include "core/common/safe_assert.h"
 #include "core/common/unix/scoped_lock.h"
-#include "enterprise/common/strings/upper_case.h"
 
 namespace Common::Registry {
 
@@ -15,42 +12,69 @@ constexpr char kSource[] = "core/common/registry/node";
 
 using Lock = ScopedLock<Mutex>;
 
-char16_t UpperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? c - (u'a' - u'A') : c; }
-
-bool UpperCasedEqual(const std::u16string& a, const std::u16string& b) {
-    std::u16string upper_a = a;
-    std::u16string upper_b = b;
-    ToUpperCase(upper_a);
-    ToUpperCase(upper_b);
-    return upper_a == upper_b;
-}
-
 }  // namespace
 
 Node::Node(std::u16string name, std::shared_ptr<Node> parent, std::unique_ptr<Item> item)
     : name_(std::move(name)), parent_(std::move(parent)), item_(std::move(item)) {}
 
-std::shared_ptr<Node> Node::Create(std::u16string name, std::shared_ptr<Node> parent,
-                                   std::unique_ptr<Item> item) {
-    return std::shared_ptr<Node>(new Node(std::move(name), std::move(parent), std::move(item)));
+Node::~Node() {
+    item_.reset();
+    Unregister();
+    // A parent released by its own destructor would release its parent in turn, nesting as
+    // deep as the tree: the chain is walked here instead.
+    std::shared_ptr<Node> parent = std::move(parent_);
+    while (parent != nullptr && parent.use_count() == 1) {
+        parent->item_.reset();
+        parent->Unregister();
+        std::shared_ptr<Node> next = std::move(parent->parent_);
+        parent.reset();
+        parent = std::move(next);
+    }
 }
 
-std::shared_ptr<Node> Node::GetChild(const std::u16string& id) const {
-    const auto found = children_.find(id);
+void Node::Unregister() {
+    if (!registered_) return;
+    registered_ = false;
+    Lock lock(parent_->lock_);
+    const auto found = parent_->children_.find(ChildKey{sort_, name_});
+    if (found == parent_->children_.end()) return;
+    // A node registered since under the name keeps the entry.
+    const std::shared_ptr<Node> holder = found->second.lock();
+    if (holder == nullptr || holder.get() == this) parent_->children_.erase(found);
+}
+
+std::shared_ptr<Node> Node::Create(std::u16string name, std::shared_ptr<Node> parent,
+                                   std::unique_ptr<Item> item) {
+    // The node and its count in one allocation.
+    struct Shared : Node {
+        Shared(std::u16string name, std::shared_ptr<Node> parent, std::unique_ptr<Item> item)
+            : Node(std::move(name), std::move(parent), std::move(item)) {}
+    };
+    return std::make_shared<Shared>(std::move(name), std::move(parent), std::move(item));
+}
+
+std::shared_ptr<Node> Node::GetChild(Sort sort, std::u16string_view name) const {
+    const auto found = children_.find(ChildKey{sort, name});
     return found == children_.end() ? nullptr : found->second.lock();
 }
 
-void Node::AddChild(const std::u16string& id, const std::shared_ptr<Node>& child) {
-    // A removed child stands for no entry: an entry created again under its id replaces it.
-    // One look-up serves both the check and the insertion.
-    const auto found = children_.lower_bound(id);
-    if (found == children_.end() || found->first != id) {
-        children_.emplace_hint(found, id, child);
+void Node::AddChild(Sort sort, const std::shared_ptr<Node>& child) {
+    child->sort_ = sort;
+    child->registered_ = true;
+    const ChildKey key{sort, child->name_};
+    const auto found = children_.lower_bound(key);
+    if (found == children_.end() || key < found->first) {
+        children_.emplace_hint(found, key, child);
         return;
     }
+    // A removed child stands for no entry: an entry created again under its name replaces it,
+    // and from now on names the new node.
     const std::shared_ptr<Node> live = found->second.lock();
     if (live != nullptr && live->item_ != nullptr) SafeAssert("!GetChild(id)", kSource, 45);
-    found->second = child;
+    auto entry = children_.extract(found);
+    entry.key() = key;
+    entry.mapped() = child;
+    children_.insert(std::move(entry));
 }
 
 std::vector<std::shared_ptr<Node>> Node::GetLiveChildren() const {
@@ -66,36 +90,17 @@ void Node::RemoveItem() {
     item_.reset();
 }
 
-bool NamesEqual(const std::u16string& a, const std::u16string& b) {
-    // ASCII, the usual case, upper-cases one to one without ICU: names whose ASCII beginnings
-    // differ are different. Past a non-ASCII unit upper-casing may change lengths.
-    const size_t common = std::min(a.size(), b.size());
-    for (size_t i = 0; i < common; ++i) {
-        if (a[i] >= 0x80 || b[i] >= 0x80) return UpperCasedEqual(a, b);
-        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-    }
-    const std::u16string& longer = a.size() > b.size() ? a : b;
-    for (size_t i = common; i < longer.size(); ++i)
-        if (longer[i] >= 0x80) return UpperCasedEqual(a, b);
-    return a.size() == b.size();
-}
-
 std::pair<std::u16string, std::u16string> SplitPath(const std::u16string& path) {
     const size_t separator = path.find(u'\\');
     if (separator == std::u16string::npos) return {path, std::u16string()};
     return {path.substr(0, separator), path.substr(separator + 1)};
 }
 
-std::u16string ChildId(Sort sort, const std::u16string& name) {
-    if (sort != KEY && sort != VALUE) SafeAssert("sort == KEY || sort == VALUE", kSource, 88);
-    return (sort == VALUE ? u"v" : u"k") + name;
-}
-
 Error LoadChild(const std::shared_ptr<Node>& node, ItemIterator& entries,
                 std::shared_ptr<Node>& child) {
     std::u16string name = entries.GetName();
-    const std::u16string id = ChildId(entries.IsValue() ? VALUE : KEY, name);
-    if (std::shared_ptr<Node> live = node->GetChild(id)) {
+    const Sort sort = entries.IsValue() ? VALUE : KEY;
+    if (std::shared_ptr<Node> live = node->GetChild(sort, name)) {
         child = std::move(live);
         return Error();
     }
@@ -103,31 +108,32 @@ Error LoadChild(const std::shared_ptr<Node>& node, ItemIterator& entries,
     Error error = entries.Open(item);
     if (error.Failed()) return error;
     child = Node::Create(std::move(name), node, std::move(item));
-    node->AddChild(id, child);
+    node->AddChild(sort, child);
     return Error();
 }
 
 Error TryHoldChild(const std::shared_ptr<Node>& node, Sort sort, const std::u16string& name,
                    std::shared_ptr<Node>& child, bool& existed) {
+    if (sort != KEY && sort != VALUE) {
+        SafeAssert("sort == KEY || sort == VALUE", kSource, 88);
+        sort = KEY;
+    }
     Lock lock(node->GetLock());
     Item* const item = node->GetItem();
-    std::unique_ptr<ItemIterator> entries = item == nullptr ? nullptr : item->CreateIterator();
-    if (entries == nullptr)
+    std::unique_ptr<ItemIterator> found = item == nullptr ? nullptr : item->FindSubitem(sort, name);
+    if (found == nullptr)
         return MakeRegistryError(kRegistryErrorDeletedItems,
                                  COMMON_ERROR_SITE(kSource, "TryHoldChild", 117));
-    const std::u16string id = ChildId(sort, name);
-    const bool value = sort == VALUE;
-    for (; entries->IsValid(); entries->Next()) {
-        if (entries->IsValue() != value || !NamesEqual(entries->GetName(), name)) continue;
+    if (found->IsValid()) {
         existed = true;
-        return LoadChild(node, *entries, child);
+        return LoadChild(node, *found, child);
     }
-    entries.reset();
+    found.reset();
     std::unique_ptr<Item> created;
     Error error = item->CreateSubitem(sort, name, created);
     if (error.Failed()) return error;
     child = Node::Create(name, node, std::move(created));
-    node->AddChild(id, child);
+    node->AddChild(sort, child);
     existed = false;
     return Error();
 }

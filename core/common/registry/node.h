@@ -13,10 +13,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "core/common/noncopyable.h"
+#include "core/common/registry/entry_names.h"
 #include "core/common/registry/item.h"
 #include "core/common/unix/mutex.h"
 
@@ -36,39 +38,52 @@ public:
 
     // Null once the entry has been removed.
     Item* GetItem() const { return item_.get(); }
-    // The live child registered under `id`, or null.
-    std::shared_ptr<Node> GetChild(const std::u16string& id) const;
-    // Registers a child, replacing the entry of a child that has died or been removed.
-    void AddChild(const std::u16string& id, const std::shared_ptr<Node>& child);
-    // The live children in id order.
+    // The live child registered with that sort and exactly that name, or null.
+    std::shared_ptr<Node> GetChild(Sort sort, std::u16string_view name) const;
+    // Registers a child of that sort under its name, replacing the entry of a child that has
+    // been removed. A key and a value of one name stay apart.
+    void AddChild(Sort sort, const std::shared_ptr<Node>& child);
+    // The live children, keys before values, each sort by the code units of the names.
     std::vector<std::shared_ptr<Node>> GetLiveChildren() const;
     // Tells the item it is removed and destroys it.
     void RemoveItem();
 
-private:
+    // The item goes first (a file item saves its file there), then the node's entry in its
+    // parent, then the parents that only this node kept alive, one after the other.
+    ~Node();
+
+protected:
     Node(std::u16string name, std::shared_ptr<Node> parent, std::unique_ptr<Item> item);
 
-    // Destroyed from the last: the item goes first (a file item saves its file there).
+private:
+    struct ChildKey {
+        Sort sort;
+        // The name of the live node that the entry registers: a node takes its entry with it.
+        std::u16string_view name;
+        bool operator<(const ChildKey& other) const {
+            return sort != other.sort ? sort < other.sort : name < other.name;
+        }
+    };
+
+    // Takes the node's entry out of its parent's table.
+    void Unregister();
+
     const std::u16string name_;
-    const std::shared_ptr<Node> parent_;
-    std::map<std::u16string, std::weak_ptr<Node>> children_;
+    std::shared_ptr<Node> parent_;
+    std::map<ChildKey, std::weak_ptr<Node>> children_;
     Mutex lock_;
     std::unique_ptr<Item> item_;
+    // How the parent registered this node, if it did.
+    bool registered_ = false;
+    Sort sort_ = KEY;
 };
-
-// Case-insensitive name comparison: both names upper-cased (ICU root locale) and compared.
-bool NamesEqual(const std::u16string& a, const std::u16string& b);
 
 // The text before the first backslash and the text after it (empty without a backslash).
 std::pair<std::u16string, std::u16string> SplitPath(const std::u16string& path);
 
-// The id of a child in its parent's table: "k" or "v" and the name, so that a key and a value
-// of one name stay apart.
-std::u16string ChildId(Sort sort, const std::u16string& name);
-
 // The child node for the current entry of `entries`, an iterator over the item of `node`: the
-// live child of that id, else a new node over the entry opened as an item. Called with the
-// node's lock held.
+// live child of its sort and name, else a new node over the entry opened as an item. Called with
+// the node's lock held.
 Error LoadChild(const std::shared_ptr<Node>& node, ItemIterator& entries,
                 std::shared_ptr<Node>& child);
 

@@ -19,6 +19,16 @@ bool HasItem(Node& node) {
     return node.GetItem() != nullptr;
 }
 
+// The node's entry of that sort whose name matches, or null.
+std::unique_ptr<NodeIterator> FindChildEntry(const std::shared_ptr<Node>& node, Sort sort,
+                                             const std::u16string& name) {
+    Lock lock(node->GetLock());
+    Item* const item = node->GetItem();
+    std::unique_ptr<ItemIterator> found = item == nullptr ? nullptr : item->FindSubitem(sort, name);
+    if (found == nullptr || !found->IsValid()) return nullptr;
+    return std::make_unique<NodeIterator>(node, std::move(found));
+}
+
 }  // namespace
 
 bool NodeIterator::IsValid() {
@@ -78,13 +88,9 @@ std::unique_ptr<NodeIterator> FindEntry(const std::shared_ptr<Node>& key, Sort s
         std::tie(head, rest) = SplitPath(rest);
         if (head.empty()) SafeAssert("!name.empty()", kSource, 75);
         if (!rest.empty() && sort == VALUE) return nullptr;
-        std::unique_ptr<NodeIterator> entries = OpenNodeIterator(node);
+        std::unique_ptr<NodeIterator> entries =
+            FindChildEntry(node, rest.empty() ? sort : KEY, head);
         if (entries == nullptr) return nullptr;
-        const bool value = rest.empty() && sort == VALUE;
-        while (entries->IsValid() &&
-               (entries->IsValue() != value || !NamesEqual(entries->GetName(), head)))
-            entries->Next();
-        if (!entries->IsValid()) return nullptr;
         if (rest.empty()) return entries;
         if (GetNode(*entries, node).Failed()) return nullptr;
     }
@@ -99,14 +105,15 @@ Error Delete(NodeIterator& iterator) {
     ItemIterator& entries = *iterator.entries_;
     if (!entries.IsValid()) return entries.Delete();
     const std::shared_ptr<Node> child =
-        parent.GetChild(ChildId(entries.IsValue() ? VALUE : KEY, entries.GetName()));
-    if (child != nullptr) {
-        if (!HasItem(*child))
-            return MakeRegistryError(kRegistryErrorDeletedItems,
-                                     COMMON_ERROR_SITE(kSource, "Delete", 102));
-        MarkRemovedRecursive(child);
-    }
-    return entries.Delete();
+        parent.GetChild(entries.IsValue() ? VALUE : KEY, entries.GetName());
+    if (child != nullptr && !HasItem(*child))
+        return MakeRegistryError(kRegistryErrorDeletedItems,
+                                 COMMON_ERROR_SITE(kSource, "Delete", 102));
+    // The open entries below go only with the entry: a refused deletion leaves them, and their
+    // unsaved changes, as they were.
+    Error error = entries.Delete();
+    if (!error.Failed() && child != nullptr) MarkRemovedRecursive(child);
+    return error;
 }
 
 }  // namespace Common::Registry

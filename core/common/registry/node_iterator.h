@@ -43,7 +43,7 @@ std::unique_ptr<NodeIterator> FindEntry(const std::shared_ptr<Node>& key, Sort s
 
 // Deletes the current entry with everything below it; the open objects of its entries stay
 // alive as removed ones. Fails with 0xBE0064 when the iterator's node, or the entry's open node,
-// has been removed already.
+// has been removed already; a deletion that the item refuses leaves everything as it was.
 Error Delete(NodeIterator& iterator);
 
 }  // namespace Common::Registry

@@ -1,6 +1,7 @@
 #include "core/common/registry/tag_item.h"
 
 #include "core/common/registry/registry_errors.h"
+#include "core/xml/xml.h"
 #include "core/xml/xml_value.h"
 
 namespace Common::Registry {
@@ -15,7 +16,12 @@ constexpr char kSource[] = "core/common/registry/tag_item";
 // only move it, never make it point at a destroyed child.
 class TagItem::Iterator : public ItemIterator {
 public:
-    explicit Iterator(const TagItem& item) : element_(item.element_), documents_(item.documents_) {}
+    Iterator(TagItem& item, size_t position)
+        : element_(item.element_),
+          documents_(item.documents_),
+          index_(&item.index_),
+          depth_(item.depth_),
+          position_(position) {}
 
     void Next() override {
         if (IsValid()) ++position_;
@@ -37,7 +43,7 @@ public:
         if (!IsValid())
             return MakeRegistryError(kRegistryErrorDeletedEntry,
                                      COMMON_ERROR_SITE(kSource, "Open", 38));
-        out = std::make_unique<TagItem>(Current(), documents_);
+        out = std::make_unique<TagItem>(Current(), documents_, depth_ + 1);
         return Error();
     }
     Error Delete() override {
@@ -46,6 +52,7 @@ public:
         if (child == nullptr || !element_->RemoveChild(child))
             return MakeRegistryError(kRegistryErrorRemoveTag,
                                      COMMON_ERROR_SITE(kSource, "Delete", 47));
+        index_->Removed(*child, position_);
         DeleteXmlTag(child);
         return Error();
     }
@@ -55,7 +62,9 @@ private:
 
     XmlTag* const element_;
     FileDocuments* const documents_;
-    size_t position_ = 0;
+    EntryIndex* const index_;
+    const int depth_;
+    size_t position_;
 };
 
 class TagItem::Props : public ItemProps {
@@ -86,16 +95,27 @@ private:
 };
 
 std::unique_ptr<ItemIterator> TagItem::CreateIterator() {
-    return std::make_unique<Iterator>(*this);
+    return std::make_unique<Iterator>(*this, 0);
+}
+
+std::unique_ptr<ItemIterator> TagItem::FindSubitem(Sort sort, const std::u16string& name) {
+    const size_t found = index_.Find(*element_, sort, name);
+    return std::make_unique<Iterator>(
+        *this, found == EntryIndex::kNone ? element_->Children.size() : found);
 }
 
 std::unique_ptr<ItemProps> TagItem::GetProps() { return std::make_unique<Props>(*this); }
 
 Error TagItem::CreateSubitem(Sort sort, const std::u16string& name, std::unique_ptr<Item>& out) {
+    // The file would be saved, but neither read nor saved again.
+    if (depth_ >= kMaxXmlDepth)
+        return MakeRegistryError(kRegistryErrorInvalidPath,
+                                 COMMON_ERROR_SITE(kSource, "CreateSubitem", 100));
     documents_->MarkModified();
     XmlTag* const element =
         sort == VALUE ? AppendValueElement(*element_, name) : AppendKeyElement(*element_, name);
-    out = std::make_unique<TagItem>(element, documents_);
+    index_.Appended(*element_);
+    out = std::make_unique<TagItem>(element, documents_, depth_ + 1);
     return Error();
 }
 

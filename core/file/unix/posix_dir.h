@@ -82,3 +82,14 @@ struct OpenOrCreateRequest : IoctlRequest {
     uint32_t mode;
     rio_file* file;
 };
+
+// "CNEX": creates the named file for reading and writing with `mode` (less the umask); fails
+// with 0x40013 (exists) when any entry, a symbolic link included, holds the name. No lock is taken.
+// So nobody can have opened the file before it was created, and only who may open a file of that
+// mode can open it afterwards. `file` receives the new file, owned by the caller; null on failure.
+constexpr uint64_t kIoctlCreateNewFile = MakeIoctlCode('C', 'N', 'E', 'X');
+struct CreateNewFileRequest : IoctlRequest {
+    const char16_t* name;
+    uint32_t mode;
+    rio_file* file;
+};

@@ -127,6 +127,7 @@ private:
     uint32_t GetEntryStatus(EntryStatusRequest* request);
     uint32_t SyncDir();
     uint32_t OpenOrCreate(OpenOrCreateRequest* request);
+    uint32_t CreateNewFile(CreateNewFileRequest* request);
 
     std::string path_;
     std::u16string path_text_;

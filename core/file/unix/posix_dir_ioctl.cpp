@@ -155,6 +155,14 @@ uint32_t posix_dir::OpenOrCreate(OpenOrCreateRequest* request) {
     return 0;
 }
 
+uint32_t posix_dir::CreateNewFile(CreateNewFileRequest* request) {
+    request->file = nullptr;
+    std::string path;
+    if (!PathToOpen(request->name, path)) return 0;
+    request->file = Open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, true, request->mode);
+    return 0;
+}
+
 uint32_t posix_dir::IOCTL(IoctlRequest* request) {
     switch (request->code) {
         case kIoctlSetEntryTimes:
@@ -181,6 +189,8 @@ uint32_t posix_dir::IOCTL(IoctlRequest* request) {
             return SyncDir();
         case kIoctlOpenOrCreate:
             return OpenOrCreate(static_cast<OpenOrCreateRequest*>(request));
+        case kIoctlCreateNewFile:
+            return CreateNewFile(static_cast<CreateNewFileRequest*>(request));
         default:
             return rio_dir::IOCTL(request);
     }

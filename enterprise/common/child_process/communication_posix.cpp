@@ -138,18 +138,19 @@ void InputCommunicationLogic::Write(const void* buffer, uint64_t count, uint64_t
         return;
     }
     const ssize_t count_written = write(descriptor_, buffer, count);
+    const int error_number = errno;
+    // A reader that closes raises SIGPIPE for this thread, also when part of the write got
+    // through and the count is positive; take it before the mask comes back.
+    if (!was_pending) {
+        const timespec no_wait = {0, 0};
+        while (sigtimedwait(&pipe_signal, nullptr, &no_wait) < 0 && errno == EINTR) {
+        }
+    }
     if (count_written >= 0) {
         written = static_cast<uint64_t>(count_written);
-    } else if (errno == EPIPE) {
+    } else if (error_number == EPIPE) {
         error = MakeFileError(kFileErrorPipeClosed, COMMON_ERROR_SITE(kSourceFile, "Write", 134));
-        // The kernel raised SIGPIPE for this thread; take it before the mask comes back.
-        if (!was_pending) {
-            const timespec no_wait = {0, 0};
-            while (sigtimedwait(&pipe_signal, nullptr, &no_wait) < 0 && errno == EINTR) {
-            }
-        }
     } else {
-        const int error_number = errno;
         error = MakeCommunicationError(COMMON_ERROR_SITE(kSourceFile, "Write", 142))
                     .AddPosixError(error_number);
     }

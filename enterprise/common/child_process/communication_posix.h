@@ -62,8 +62,9 @@ public:
     explicit InputCommunicationLogic(int descriptor);  // owns the descriptor
     ~InputCommunicationLogic() override;
 
-    // One write; a short count is not repeated. A child that has closed its end gives 0x40027,
-    // and the SIGPIPE of that write never reaches the installer.
+    // One write; a short count is not repeated. A child that has closed its end gives 0x40027
+    // (or the short count of what got through before it closed), and the SIGPIPE of that write
+    // never reaches the installer; one that was pending before the call is left pending.
     void Write(const void* buffer, uint64_t count, uint64_t& written) override;
 
 private:

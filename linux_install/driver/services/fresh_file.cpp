@@ -17,8 +17,9 @@ constexpr uint32_t kOpenMessage = 2251;
 constexpr uint32_t kWriteMessage = 2302;
 constexpr size_t kCopyChunk = 102400;
 
-// Copies the source to its end; the error of a failed read or write, else the empty error.
-Common::Error CopyAll(i_file& source, int fd, const std::string& path) {
+}  // namespace
+
+Common::Error CopyToDescriptor(i_file& source, int fd, const std::string& path) {
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[kCopyChunk]);
     for (;;) {
         uint64_t read = 0;
@@ -31,7 +32,12 @@ Common::Error CopyAll(i_file& source, int fd, const std::string& path) {
     }
 }
 
-}  // namespace
+int CreateFreshFileAt(int dir_fd, const std::string& name) {
+    // A link or file under the name goes first; should another take its place before the file
+    // is made, O_EXCL refuses it.
+    unlinkat(dir_fd, name.c_str(), 0);
+    return openat(dir_fd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
 
 FreshFileResult CopyToFreshFile(i_file& source, const std::string& directory,
                                 const std::string& name, Common::Error& error) {
@@ -43,17 +49,13 @@ FreshFileResult CopyToFreshFile(i_file& source, const std::string& directory,
                                COMMON_ERROR_SITE(kSource, "CopyToFreshFile", 70));
         return FreshFileResult::kCreateFailed;
     }
-    // A link or file under the name goes first; should another take its place before the file
-    // is made, O_EXCL refuses it.
-    unlinkat(dir.get(), name.c_str(), 0);
-    const ScopedDescriptor file(openat(dir.get(), name.c_str(),
-                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    const ScopedDescriptor file(CreateFreshFileAt(dir.get(), name));
     if (file.get() == -1) {
         error = MakePosixError(kFileErrorCreate, kOpenMessage, path.c_str(), nullptr,
                                COMMON_ERROR_SITE(kSource, "CopyToFreshFile", 79));
         return FreshFileResult::kCreateFailed;
     }
-    error = CopyAll(source, file.get(), path);
+    error = CopyToDescriptor(source, file.get(), path);
     if (!error.Failed()) return FreshFileResult::kCopied;
     unlinkat(dir.get(), name.c_str(), 0);
     return FreshFileResult::kCopyFailed;

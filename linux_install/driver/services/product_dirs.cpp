@@ -1,7 +1,7 @@
-// The maker's directories below "/usr/lib", named by the resource archive's named strings.
+#include "linux_install/driver/services/product_dirs.h"
+
 #include "core/common/resource/string_resource.h"
 #include "core/file/unix/file_name.h"
-#include "linux_install/driver/registration_services.h"
 #include "linux_install/driver/services/product_dirs_detail.h"
 
 namespace {
@@ -27,5 +27,15 @@ std::string GetBaseDirectory() {
 }
 
 std::string GetProductFamilyDirectory() {
-    return GetBaseDirectory() + "/" + NamedPart("product_family_short_name", "Keepwell");
+    static const std::string family = NamedPart("product_family_short_name", "Keepwell");
+    return GetBaseDirectory() + "/" + family;
+}
+
+std::string GetSystemLibsDir() { return GetBaseDirectory() + "/system_libs/5.3.0"; }
+
+std::string GetQdmRoleFilePath() { return GetProductFamilyDirectory() + "/role_is_qdm"; }
+
+std::string GetInstalledLibraryDir() {
+    static const std::string product = NamedPart("product_short_name", "KeepwellAgent");
+    return GetBaseDirectory() + "/" + product + "/uninstall/";
 }

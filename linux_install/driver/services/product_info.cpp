@@ -1,17 +1,15 @@
-// The product records of this installer and of the installed product.
-#include <cstdio>
-#include <utility>
+// The product records of this installer and of the installed product, and their text form.
+#include "linux_install/driver/services/product_info.h"
 
-#include "linux_install/driver/engine_services.h"
+#include <cctype>
+#include <cstdio>
 
 namespace {
 
 const char* const kKindNames[] = {"QB_UNKNOWN", "QB_NONE", "QB_STANDALONE", "QB_ADVANCED",
                                   "QB_CLOUD"};
 
-bool Same(const ProductInfo& a, const ProductInfo& b) {
-    return a.kind == b.kind && a.major == b.major && a.minor == b.minor && a.build == b.build;
-}
+bool IsBlank(char c) { return isspace(static_cast<unsigned char>(c)) != 0; }
 
 }  // namespace
 
@@ -24,13 +22,22 @@ std::string ProductInfoToString(const ProductInfo& info) {
     return kKindNames[info.kind] + std::string(version);
 }
 
-InstallMode::InstallMode(const ProductInfo& installed, const ProductInfo& self,
-                         std::set<std::string> installed_packages, bool remote_install)
-    : installed_(installed),
-      self_(self),
-      installed_packages_(std::move(installed_packages)),
-      remote_install_(remote_install) {}
+ProductInfo ParseProductInfo(const std::string& text) {
+    const ProductInfo unknown{QB_UNKNOWN, 0, 0, 0};
+    // The word is taken whole, whatever its length, so that a long word is an unknown kind
+    // rather than spilling into the version.
+    size_t begin = 0;
+    while (begin < text.size() && IsBlank(text[begin])) ++begin;
+    size_t end = begin;
+    while (end < text.size() && text[end] != '\0' && !IsBlank(text[end])) ++end;
+    if (end == begin) return unknown;
 
-bool InstallMode::IsUpgrade() const {
-    return installed_.kind != QB_NONE && !Same(installed_, self_);
+    ProductInfo info = unknown;
+    if (sscanf(text.c_str() + end, " %i.%i.%i", &info.major, &info.minor, &info.build) != 3)
+        return unknown;
+    const std::string word = text.substr(begin, end - begin);
+    for (int32_t kind = QB_UNKNOWN; kind <= QB_CLOUD; ++kind) {
+        if (word == kKindNames[kind]) info.kind = kind;
+    }
+    return info;
 }

@@ -1,12 +1,7 @@
 #include "schedule/linux/lib/crontab_program.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <utility>
 
@@ -15,6 +10,7 @@
 #include "core/linex/popen.h"
 #include "enterprise/common/child_process/process_creator.h"
 #include "enterprise/common/strings/utf8.h"
+#include "schedule/linux/lib/scheduler_command.h"
 #include "schedule/linux/lib/scheduler_detail.h"
 #include "schedule/linux/lib/scheduler_interface.h"
 #include "schedule/linux/lib/scheduler_results.h"
@@ -28,58 +24,17 @@ std::string& Program() {
     return program;
 }
 
-std::function<void(const std::string&)>& Observer() {
-    static std::function<void(const std::string&)> observer;
-    return observer;
-}
-
 std::string CrontabProgram() { return Program().empty() ? kDefaultCrontab : Program(); }
-
-void Observe(const std::string& command) {
-    if (Observer()) Observer()(command);
-}
 
 // "-u <user>" for root, who names the crontab's owner.
 std::string UserOption(const std::string& user) { return isRoot() ? "-u " + user : ""; }
-
-// Blocks SIGPIPE for its life and takes one raised meanwhile: a `crontab -` that stops reading
-// costs a failed write, not the process. A pipe that closes during a write raises the signal
-// also when part of the write got through.
-class PipeSignalBlock {
-public:
-    PipeSignalBlock() {
-        sigemptyset(&pipe_signal_);
-        sigaddset(&pipe_signal_, SIGPIPE);
-        sigset_t pending;
-        sigpending(&pending);
-        was_pending_ = sigismember(&pending, SIGPIPE) == 1;  // not ours to take
-        pthread_sigmask(SIG_BLOCK, &pipe_signal_, &previous_);
-    }
-    ~PipeSignalBlock() {
-        sigset_t pending;
-        sigpending(&pending);
-        if (!was_pending_ && sigismember(&pending, SIGPIPE) == 1) {
-            const timespec no_wait = {0, 0};
-            while (sigtimedwait(&pipe_signal_, nullptr, &no_wait) < 0 && errno == EINTR) {
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-    }
-    PipeSignalBlock(const PipeSignalBlock&) = delete;
-    PipeSignalBlock& operator=(const PipeSignalBlock&) = delete;
-
-private:
-    sigset_t pipe_signal_;
-    sigset_t previous_;
-    bool was_pending_;
-};
 
 // Whether a second `crontab -l`, whose standard error is read, says the user has no crontab.
 bool HasNoCrontab(const std::string& user) {
     const std::string option = UserOption(user);
     const std::string command =
         CrontabProgram() + " -l" + (option.empty() ? "" : " " + option) + " 2>&1 > /dev/null";
-    Observe(command);
+    ObserveSchedulerCommand(command);
     std::string error;
     LinuxEx::RunProcessAndReadOutput(error, command.c_str(), true);
     return error.find("no crontab for " + user) != std::string::npos;
@@ -90,10 +45,6 @@ bool HasNoCrontab(const std::string& user) {
 namespace SchedulerDetail {
 
 void SetCrontabProgramForTesting(const std::string& path) { Program() = path; }
-
-void SetCommandObserverForTesting(std::function<void(const std::string&)> observer) {
-    Observer() = std::move(observer);
-}
 
 }  // namespace SchedulerDetail
 
@@ -118,7 +69,7 @@ std::string CrontabWriteCommand(const std::string& user) {
 
 uint32_t ReadCrontab(const std::string& user, std::string& text, std::string& command) {
     command = CrontabReadCommand(user);
-    Observe(command);
+    ObserveSchedulerCommand(command);
     FILE* stream = LinuxEx::POpen(command);
     if (stream == nullptr) return kSchedulerNotFound;
     std::string output;
@@ -139,7 +90,7 @@ uint32_t ReadCrontab(const std::string& user, std::string& text, std::string& co
 
 uint32_t WriteCrontab(const std::string& user, const std::string& text, std::string& command) {
     command = CrontabWriteCommand(user);
-    Observe(command);
+    ObserveSchedulerCommand(command);
     ChildProcess::LaunchParameters launch;
     launch.command_line = Common::U16StringFromUtf8(command.c_str());
     launch.run_through_shell = true;
@@ -154,7 +105,6 @@ uint32_t WriteCrontab(const std::string& user, const std::string& text, std::str
     }
     bool complete = true;
     if (std::unique_ptr<o_file> input = child->GetInput()) {
-        const PipeSignalBlock block;
         for (size_t done = 0; done < text.size() && complete;) {
             uint64_t written = 0;
             input->Write(text.data() + done, text.size() - done, written);

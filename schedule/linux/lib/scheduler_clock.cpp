@@ -39,12 +39,12 @@ uint32_t GetCurTime(SchedTimeStamp* record) {
     const time_t now = GetSchedulerTime();
     tm local{};
     localtime_r(&now, &local);
-    record->Second = static_cast<uint8_t>(local.tm_sec);
-    record->Minute = static_cast<uint8_t>(local.tm_min);
-    record->Hour = static_cast<uint8_t>(local.tm_hour);
-    record->Day = static_cast<uint8_t>(local.tm_mday);
-    record->Month = static_cast<uint8_t>(local.tm_mon + 1);
-    record->Year = static_cast<uint16_t>(local.tm_year + 1900);
+    record->Time.Second = static_cast<uint8_t>(local.tm_sec);
+    record->Time.Minute = static_cast<uint8_t>(local.tm_min);
+    record->Time.Hour = static_cast<uint8_t>(local.tm_hour);
+    record->Date.Day = static_cast<uint8_t>(local.tm_mday);
+    record->Date.Month = static_cast<uint8_t>(local.tm_mon + 1);
+    record->Date.Year = static_cast<uint16_t>(local.tm_year + 1900);
     record->Pad = 0;
     return 0;
 }

@@ -20,6 +20,9 @@ void SetWrapperPathForTesting(const std::string& path);
 void SetClockForTesting(std::function<timeval()> clock);
 // Called with each shell command line before it is started (empty: none).
 void SetCommandObserverForTesting(std::function<void(const std::string&)> observer);
+// Called at each step of a task file's save ("copy written", "copy in place", "file written",
+// "file cut"; empty: none).
+void SetKeptFileStepObserverForTesting(std::function<void(const char*)> observer);
 // Forgets the once-loaded settings, the log file chosen and the interface initialisation, as at
 // the start of a process.
 void ResetSchedulerStateForTesting();

@@ -12,3 +12,10 @@ constexpr uint32_t kSchedulerInvalidParameter = 87;
 constexpr uint32_t kSchedulerCommandFailed = 127;
 // A substitution reference that names nothing, is not closed or nests too deep.
 constexpr uint32_t kSchedulerBadSubstitute = 15003;
+// No valid start time.
+constexpr uint32_t kSchedulerNoStartTime = 15014;
+// A start time less than 60 seconds ahead, and one in the past: too early for cron.
+constexpr uint32_t kSchedulerTimeTooEarly = 15015;
+constexpr uint32_t kSchedulerTimeInPast = 15016;
+// A wrapper command of an invalid mode.
+constexpr uint32_t kSchedulerBadCommand = 15017;

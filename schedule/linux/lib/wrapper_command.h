@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+class SchedTime;
+struct task_parameters;
+
 // The wrapper program's path, and the same with a backslash before every blank (for a crontab
 // command).
 std::string GetSchedwrapperPath();
@@ -39,6 +42,22 @@ public:
     // The escaped wrapper path, " -m " and the mode word, " -i " and the task id ("%u"), then
     // " -s " and the session when there is one.
     std::string GetCommand() const;
+
+    // The daily crontab line of a start time, "<minute> <hour> * * * <command>\n": 0, or 15014
+    // for an invalid time.
+    uint32_t CreateCronEntry(const SchedTime& start, std::string& line) const;
+    // The crontab line of a task's trigger from a start time (in local time): time fields by
+    // TimeInterval, date fields by Type; the wrapper decides at run time whether a start is due.
+    // Answers 0.
+    uint32_t CreateCronEntry(const SchedTime& start, const task_parameters& task,
+                             std::string& line) const;
+
+    // Runs the wrapper now through the shell, with "-w <delay>" when `delay` is not 0, and in
+    // the background unless `wait`: 0, 127 when the shell answers another status, 15017 for an
+    // invalid command.
+    uint32_t RunInternal(bool wait, uint32_t delay) const;
+    uint32_t RunNoWait(uint32_t delay) const;
+    uint32_t RunWait(uint32_t delay) const;
 
     // The value of the last switch "-<letter> " in `text`: up to the next " -" or the end (so a
     // line's last value keeps its newline); "" when there is none.

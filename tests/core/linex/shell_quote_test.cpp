@@ -11,6 +11,7 @@
 namespace {
 
 using LinuxEx::ShellQuote;
+using LinuxEx::ShellQuoteIfNeeded;
 
 const std::string kHostile[] = {
     "",
@@ -52,6 +53,42 @@ TEST(ShellQuoteTest, BashReadsEveryTextBackAsOneWord) {
         std::string output;
         ASSERT_EQ(LinuxEx::RunProcessAndReadOutput(output, command.c_str()), 0) << command;
         EXPECT_EQ(output, "[" + text + "][" + text + "]") << command;
+    }
+    EXPECT_NE(access(dir.Join("PWNED").c_str(), F_OK), 0);
+}
+
+TEST(ShellQuoteTest, LeavesPlainWordsAsTheyAreAndQuotesEveryOtherText) {
+    struct Case {
+        const char* text;
+        const char* quoted;
+    };
+    const Case kCases[] = {
+        {"/usr/lib/Veltran/Keepwell/uninstall/uninstall",
+         "/usr/lib/Veltran/Keepwell/uninstall/uninstall"},
+        {"/lib/x86_64-linux-gnu/libc.so.6", "/lib/x86_64-linux-gnu/libc.so.6"},
+        {"A-Za-z0-9/._+,:@%=-", "A-Za-z0-9/._+,:@%=-"},
+        {"dkms-2.8.1", "dkms-2.8.1"},
+        {"", "''"},
+        {"two words", "'two words'"},
+        {"it's", "'it'\\''s'"},
+        {"~root", "'~root'"},
+        {"a*", "'a*'"},
+        {"{a,b}", "'{a,b}'"},
+        {"$HOME", "'$HOME'"},
+        {"a\nb", "'a\nb'"},
+        {"\xc3\xa9", "'\xc3\xa9'"},
+    };
+    for (const Case& c : kCases) EXPECT_EQ(ShellQuoteIfNeeded(c.text), c.quoted) << c.text;
+}
+
+TEST(ShellQuoteTest, BashReadsEveryTextQuotedIfNeededAsOneWord) {
+    test_support::TempDir dir;
+    for (const std::string& text : kHostile) {
+        const std::string command =
+            "cd " + ShellQuote(dir.path()) + " && printf '[%s]' " + ShellQuoteIfNeeded(text);
+        std::string output;
+        ASSERT_EQ(LinuxEx::RunProcessAndReadOutput(output, command.c_str()), 0) << command;
+        EXPECT_EQ(output, "[" + text + "]") << command;
     }
     EXPECT_NE(access(dir.Join("PWNED").c_str(), F_OK), 0);
 }

@@ -6,6 +6,7 @@
 #include "core/xml/xml.h"
 #include "tests/support/real_files.h"
 #include "tests/support/test_files.h"
+#include "tests/support/well_formed_xml.h"
 #include "tests/support/xml_trees.h"
 
 namespace Common {
@@ -105,7 +106,10 @@ TEST(SaveXmlTest, TextIsEscapedSoThatTheReaderGivesItBack) {
         {u"\t<&>\n", "<![CDATA[\t<&>\r\n]]>"},
         {u"x\r\ny", "x&#13;&#10;y"},
         {u"x\fy\n", "x&#12;y&#10;"},
-        {u"a]]>b\n", "a]]>b&#10;"},
+        {u"a]]>b\n", "a]]&gt;b&#10;"},
+        {u"]]>", "]]&gt;"},
+        {u"]]]>]>] ]>", "]]]&gt;]>] ]>"},
+        {u"x]]>]]>", "x]]&gt;]]&gt;"},
         {u"\t", "&#9;"},
         {u"<&>\"'", "&lt;&amp;>\"'"},
         {u"\U0001F600", "\xF0\x9F\x98\x80"},
@@ -135,6 +139,27 @@ TEST(SaveXmlTest, AttributeValuesAreAlwaysEscapedAndSorted) {
               "<r a=\"&#32;x&#32;\" m=\"'&lt;&amp;>'\" z=\"say &quot;hi&quot;&#10;\"/>\r\n");
     const XmlTree back = Parse(SaveXmlText(root.get(), XML_SAVE_NO_DECLARATION));
     EXPECT_EQ(back->Attributes, root->Attributes);
+}
+
+// "]]>" may stand in attribute values but never in content, whatever form the text takes.
+TEST(SaveXmlTest, TextHoldingTheEndOfACDataSectionStaysWellFormed) {
+    for (const std::u16string& text :
+         {std::u16string(u"]]>"), std::u16string(u"pass]]>word"), std::u16string(u"a]]>b\n"),
+          std::u16string(u"]]]]>>"), std::u16string(u" ]]> "), std::u16string(u"x\r]]>\n")}) {
+        XmlTree root = WithText(text);
+        XmlTag* child = Append(root.get(), "c", text);
+        child->SetAttribute("a", text);
+        Append(root.get(), "d");
+        root->Text[1] = text;
+        const std::string written = SaveXmlText(root.get(), XML_SAVE_INDENT | XML_SAVE_BOM);
+        EXPECT_EQ(test_support::XmlWellFormednessFault(written), "")
+            << test_support::DescribeText(text) << "\n"
+            << written;
+        const XmlTree back = Parse(written);
+        EXPECT_EQ(back->Children[0]->Text[0], text) << test_support::DescribeText(text);
+        EXPECT_EQ(back->Children[0]->GetAttribute("a", u""), text);
+        EXPECT_EQ(SaveXmlText(back.get(), XML_SAVE_INDENT | XML_SAVE_BOM), written);
+    }
 }
 
 TEST(SaveXmlTest, CommentElementsAreWrittenWithoutDoubleDashes) {

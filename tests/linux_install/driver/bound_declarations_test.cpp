@@ -42,7 +42,7 @@ TEST(BoundDeclarationsTest, NewtTypesHaveNewtsLayoutAndValues) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(driver.flags_senses[i], senses[i]) << i;
 }
 
-TEST(BoundDeclarationsTest, FlagAndAnchorValuesAreNewts) {
+TEST(BoundDeclarationsTest, FlagAnchorAndKeyValuesAreNewts) {
     struct Case {
         const char* name;
         int ours;
@@ -55,6 +55,7 @@ TEST(BoundDeclarationsTest, FlagAndAnchorValuesAreNewts) {
         {"Newt::kAnchorRight", Newt::kAnchorRight, NEWT_ANCHOR_RIGHT},
         {"Newt::kGridFlagGrowX", Newt::kGridFlagGrowX, NEWT_GRID_FLAG_GROWX},
         {"Newt::kGridFlagGrowY", Newt::kGridFlagGrowY, NEWT_GRID_FLAG_GROWY},
+        {"Newt::kKeyF1", Newt::kKeyF1, NEWT_KEY_F1},
         {"Registration::kNewtFlagScroll", Registration::kNewtFlagScroll, NEWT_FLAG_SCROLL},
         {"Registration::kNewtFlagPassword", Registration::kNewtFlagPassword, NEWT_FLAG_PASSWORD},
         {"Registration::kNewtFdRead", Registration::kNewtFdRead, NEWT_FD_READ},

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "linux_install/driver/bound_symbols.h"
+#include "tests/linux_install/driver/system_library.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_lines.h"
@@ -22,20 +23,8 @@
 namespace {
 
 using test_support::RunResult;
+using test_support::SystemLibrary;
 using test_support::TempDir;
-
-// The real path of the system's library `soname`.
-std::string SystemLibrary(const char* soname) {
-    void* handle = dlopen(soname, RTLD_LAZY | RTLD_LOCAL);
-    if (handle == nullptr) return std::string();
-    link_map* map = nullptr;
-    std::string path;
-    char resolved[PATH_MAX];
-    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && realpath(map->l_name, resolved) != nullptr)
-        path = resolved;
-    dlclose(handle);
-    return path;
-}
 
 void CopyFile(const std::string& from, const std::string& to) {
     std::ifstream in(from, std::ios::binary);

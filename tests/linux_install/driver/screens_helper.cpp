@@ -9,22 +9,35 @@
 
 #include <clocale>
 #include <cstdio>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/common/registry/registry_root_detail.h"
 #include "enterprise/common/strings/utf8.h"
+#include "linux_install/driver/component_selection.h"
+#include "linux_install/driver/dkms_build_detail.h"
 #include "linux_install/driver/final_summary.h"
 #include "linux_install/driver/install_status.h"
+#include "linux_install/driver/kernel_module.h"
 #include "linux_install/driver/library_binding.h"
 #include "linux_install/driver/newt_functions.h"
 #include "linux_install/driver/newt_variadic.h"
+#include "linux_install/driver/prerequisites.h"
+#include "linux_install/driver/services/kernel_info_detail.h"
 #include "linux_install/driver/text_ui.h"
 #include "linux_install/driver/upgrade_tool.h"
+#include "linux_install/engine/install_transaction.h"
+#include "linux_install/engine/installer_detail.h"
 #include "linux_install/engine/installer_log.h"
+#include "linux_install/engine/package_list.h"
+#include "linux_install/engine/package_set.h"
+#include "tests/support/package_texts.h"
 #include "tests/support/system_language_seam.h"
 #include "tests/support/upgrade_tool_stand_in.h"
+#include "tests/support/xml_trees.h"
 
 namespace {
 
@@ -220,6 +233,73 @@ std::string FinalSummary(const Arguments& args) {
     return "";
 }
 
+// The dkms build's clock: the milliseconds that the file of the test holds.
+std::string g_clock_file;
+uint64_t ClockOfTheTest() {
+    uint64_t now = 0;
+    std::ifstream(g_clock_file) >> now;
+    return now;
+}
+
+// ARGUMENTS: the system root that holds "proc/modules", the kernel release, the clock's file.
+// Installs the snapshot module "blkshot26" 0.10.1.
+std::string KernelModule(const Arguments& args) {
+    Engine::detail::SetSystemRootForTesting(args.at(0));
+    Driver::detail::SetKernelReleaseForTesting(args.at(1).c_str());
+    g_clock_file = args.at(2);
+    Driver::detail::SetBuildClockForTesting(ClockOfTheTest);
+    InstallStatus &= ~InstallStatusBit::kSnapshotModuleBuilt;
+    const bool installed = InstallKernelModule("blkshot26", "0.10.1");
+    const bool built = (InstallStatus & InstallStatusBit::kSnapshotModuleBuilt) != 0;
+    return std::string(installed ? "installed" : "not installed") + (built ? ", built" : "");
+}
+
+// ARGUMENTS: the system root, then one feature each, "<id>[:<level>][:base]", of packages whose
+// texts are "<id> summary" and "<id> description". Answers "cancel", or "next" and the packages
+// the transaction received.
+std::string ComponentSelection(const Arguments& args) {
+    Engine::detail::SetSystemRootForTesting(args.at(0));
+    PackageList packages(true);
+    std::string description = "<msidb>";
+    for (size_t i = 1; i < args.size(); ++i) {
+        std::istringstream fields(args[i]);
+        std::string id;
+        std::getline(fields, id, ':');
+        std::string level = "100";
+        std::string base = "0";
+        for (std::string field; std::getline(fields, field, ':');) {
+            if (field == "base")
+                base = "1";
+            else
+                level = field;
+        }
+        packages.Append(new test_support::TextPackage(id));
+        description += "<feature_def name=\"" + id + "\" level=\"" + level + "\" basefeature=\"" +
+                       base + "\"/>";
+    }
+    description += "</msidb>";
+    const test_support::LoadResult loaded = test_support::LoadXmlText(description);
+    if (!loaded.ok) return "bad feature list";
+    PackageSetManager features(packages);
+    features.Load(*loaded.root);
+    InstallTransaction transaction(nullptr, nullptr, false);
+    const InstallMode mode(ProductInfo{QB_NONE, 0, 0, 0}, GetThisProductInfo(), {}, false);
+    if (SelectComponentsScreen(ComponentSelectionContext{features, transaction, mode}))
+        return "cancel";
+    std::string answer = "next";
+    for (Package* package : transaction.GetPackages())
+        answer += " " + test_support::Utf8Of(package->GetName());
+    return answer;
+}
+
+// ARGUMENTS: the kernel release and the system root.
+std::string PrerequisiteWarnings(const Arguments& args) {
+    Driver::detail::SetKernelReleaseForTesting(args.at(0).c_str());
+    Engine::detail::SetSystemRootForTesting(args.at(1));
+    ShowPrerequisiteWarnings();
+    return "";
+}
+
 struct Screen {
     const char* name;
     std::string (*run)(const Arguments& args);
@@ -242,6 +322,9 @@ const Screen kScreens[] = {
     {"variadic-functions", VariadicFunctions},
     {"upgrade-tool", UpgradeTool},
     {"final-summary", FinalSummary},
+    {"component-selection", ComponentSelection},
+    {"prerequisite-warnings", PrerequisiteWarnings},
+    {"kernel-module", KernelModule},
 };
 
 }  // namespace

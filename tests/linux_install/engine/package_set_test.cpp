@@ -26,27 +26,9 @@ namespace {
 
 using test_support::PackageNames;
 using test_support::ParseXml;
+using test_support::TextPackage;
 using test_support::Utf8Of;
 using test_support::XmlTree;
-
-// A package with a summary and a description, as an RPM file's would be.
-class TextPackage : public PackageImpl {
-public:
-    explicit TextPackage(const std::string& name) : name_(name) {}
-    Processor::String Query(int32_t field) override {
-        const std::string text = field == kPackageName          ? name_
-                                 : field == kPackageSummary     ? name_ + " summary"
-                                 : field == kPackageDescription ? name_ + " description"
-                                                                : std::string();
-        return Processor::String::fromUTF8(text);
-    }
-    void GetDependencies(DependencyList&) override {}
-    uint64_t GetSize() override { return 0; }
-    bool IsLocalRpm() override { return false; }
-
-private:
-    std::string name_;
-};
 
 class PackageSetTest : public ::testing::Test {
 protected:

@@ -10,9 +10,9 @@
 
 #include "core/common/registry/file_item.h"
 #include "core/common/registry/registry_errors.h"
+#include "tests/core/common/registry/registry_test_dir.h"
 #include "tests/core/common/registry/registry_test_tree.h"
 #include "tests/support/error_expect.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ protected:
     }
     bool Exists(const std::string& name) { return access(dir_.Join(name).c_str(), F_OK) == 0; }
 
-    test_support::TempDir dir_;
+    registry_test::RegistryTestDir dir_;
 };
 
 TEST_F(CommonDirItemTest, OnlyRegularFilesWithPrefixAndSuffixAreKeys) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <string>
 
 #include "core/include/file/file.h"
@@ -149,9 +150,14 @@ TEST(FileAccessorTest, OpensThatWaitedForASaverSeeTheFileItPutInPlace) {
     EXPECT_EQ(test_support::ProbeRecordLock(path, F_RDLCK, 0, 1), EAGAIN);
 }
 
-TEST(FileAccessorTest, TheTemporaryFileWaitsForItsHolderAndIsEmptied) {
+// A temporary file left behind is never written again: whoever opened it keeps reading only
+// what it held. The new one can be opened by its owner alone.
+TEST(FileAccessorTest, TheTemporaryFileIsMadeAnewOnceItsHolderLetsGo) {
     test_support::TempDir dir;
     const std::string temp = dir.WriteFile("Global.config.tmp", "left over");
+    ASSERT_EQ(chmod(temp.c_str(), 0644), 0);
+    const int earlier = open(temp.c_str(), O_RDONLY);
+    ASSERT_GE(earlier, 0);
     const auto start = Clock::now();
     const pid_t other = test_support::HoldRecordLockInChild(temp, 0, 0, 300);
     ASSERT_GT(other, 0);
@@ -160,12 +166,43 @@ TEST(FileAccessorTest, TheTemporaryFileWaitsForItsHolderAndIsEmptied) {
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(250));
     EXPECT_TRUE(test_support::ReapChild(other));
     EXPECT_EQ(file->Size(), 0u);
+    struct stat data;
+    ASSERT_EQ(stat(temp.c_str(), &data), 0);
+    EXPECT_EQ(data.st_mode & 07777, 0600u);
     EXPECT_EQ(test_support::ProbeRecordLock(temp, F_RDLCK, 0, 0), EAGAIN);
     ASSERT_TRUE(Write(*file, "new", 3));
+    char seen[16] = {};
+    EXPECT_EQ(pread(earlier, seen, sizeof seen, 0), 9);
+    EXPECT_STREQ(seen, "left over");
+    close(earlier);
     ASSERT_FALSE(Accessor(dir)->ReplaceWithTemp().Failed());
     EXPECT_EQ(test_support::ReadFileOrDie(dir.Join("Global.config")), "new");
     EXPECT_EQ(access(temp.c_str(), F_OK), -1);
     EXPECT_EQ(Accessor(dir)->ReplaceWithTemp().GetCode(), kFileErrorNotFound);
+
+    // The copy of a save that failed goes.
+    ASSERT_FALSE(Accessor(dir)->CreateTemp(file).Failed());
+    EXPECT_FALSE(Accessor(dir)->RemoveTemp().Failed());
+    EXPECT_EQ(access(temp.c_str(), F_OK), -1);
+    EXPECT_FALSE(Accessor(dir)->RemoveTemp().Failed());
+}
+
+// A link in the temporary file's place is neither followed nor removed: the save fails.
+TEST(FileAccessorTest, ALinkInPlaceOfTheTemporaryFileIsNeverFollowed) {
+    test_support::TempDir dir;
+    const std::string temp = dir.Join("Global.config.tmp");
+    const std::string target = dir.WriteFile("target", "kept");
+    for (const std::string& to : {target, dir.Join("nowhere")}) {
+        ASSERT_EQ(symlink(to.c_str(), temp.c_str()), 0);
+        std::unique_ptr<rio_file> file;
+        EXPECT_TRUE(Accessor(dir)->CreateTemp(file).Failed()) << to;
+        EXPECT_EQ(file, nullptr);
+        char link[PATH_MAX] = {};
+        EXPECT_EQ(readlink(temp.c_str(), link, sizeof link - 1), ssize_t(to.size())) << to;
+        ASSERT_EQ(unlink(temp.c_str()), 0);
+    }
+    EXPECT_EQ(test_support::ReadFileOrDie(target), "kept");
+    EXPECT_EQ(access(dir.Join("nowhere").c_str(), F_OK), -1);
 }
 
 TEST(FileAccessorTest, RemovingTakesTheExclusiveLock) {

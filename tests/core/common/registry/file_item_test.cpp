@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "tests/core/common/registry/registry_test_dir.h"
 #include "tests/core/common/registry/registry_test_tree.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/lock_probe.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/xml_trees.h"
 
 namespace {
@@ -43,7 +43,7 @@ protected:
         return names;
     }
 
-    test_support::TempDir dir_;
+    registry_test::RegistryTestDir dir_;
     std::unique_ptr<Item> item_;
 };
 

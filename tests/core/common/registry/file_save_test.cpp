@@ -4,6 +4,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,13 +16,17 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/common/registry/file_item.h"
 #include "core/common/registry/registry_helpers.h"
 #include "tests/core/common/registry/lock_refusing_dir.h"
 #include "tests/core/common/registry/registry_test_root.h"
 #include "tests/support/lock_probe.h"
+#include "tests/support/sync_log.h"
+#include "tests/support/well_formed_xml.h"
 
 namespace {
 
@@ -71,6 +79,34 @@ TEST_F(FileSaveTest, AChangeRewritesTheFileSortedWithOnlyWhatTheRegistryKeeps) {
                   "\t</key>\r\n"
                   "</registry>\r\n");
     EXPECT_EQ(access((GlobalPath() + ".tmp").c_str(), F_OK), -1);
+}
+
+// The proxy password is user text: whatever it holds, the file stays XML for every reader.
+TEST_F(FileSaveTest, ValuesHoldingTheEndOfACDataSectionKeepTheFileWellFormed) {
+    const RegistryValue kValues[] = {
+        RegistryValue(std::u16string(u"pass]]>word")),
+        RegistryValue(std::u16string(u"]]>\nline")),
+        RegistryValue(std::vector<std::u16string>{u"a]]>", u"]]]>b"}),
+    };
+    auto set_all = [&] {
+        std::unique_ptr<RegKey> global = OpenGlobal();
+        for (size_t i = 0; i < std::size(kValues); ++i)
+            Set(*global, registry_test::U("v" + std::to_string(i)).c_str(), kValues[i]);
+    };
+    set_all();
+    const std::string first = test_support::ReadFileOrDie(GlobalPath());
+    EXPECT_EQ(test_support::XmlWellFormednessFault(first), "") << first;
+    for (size_t i = 0; i < std::size(kValues); ++i) {
+        RegistryValue read;
+        ASSERT_FALSE(
+            Common::RegistryGetValue(Common::HKEY_LOCAL_MACHINE, u"Software\\Veltran\\Global",
+                                     registry_test::U("v" + std::to_string(i)).c_str(), read)
+                .Failed());
+        EXPECT_EQ(read, kValues[i]) << i;
+    }
+    set_all();
+    EXPECT_EQ(test_support::ReadFileOrDie(GlobalPath()), first);
+    EXPECT_FALSE(saves_->GetError().Failed());
 }
 
 TEST_F(FileSaveTest, KeysThatOnlyWereReadAreNotWritten) {
@@ -264,7 +300,7 @@ TEST_F(FileSaveTest, AFileThatCannotBeLockedAtSaveTimeKeepsItsBytes) {
     }
 }
 
-TEST_F(FileSaveTest, AWriteThatFailsLeavesTheFileAsItWas) {
+TEST_F(FileSaveTest, AWriteThatFailsLeavesTheFileAsItWasAndNoCopy) {
     WriteGlobal();
     const int code = SaveInChild(false, [] {
         // The new file would be larger than the process may write.
@@ -274,6 +310,180 @@ TEST_F(FileSaveTest, AWriteThatFailsLeavesTheFileAsItWas) {
     });
     EXPECT_EQ(code, 0x04);
     EXPECT_EQ(test_support::ReadFileOrDie(GlobalPath()), kStored);
+    EXPECT_EQ(access((GlobalPath() + ".tmp").c_str(), F_OK), -1);
+}
+
+// A local user who opens every file of a directory, and every file that appears in it the moment
+// it appears, and keeps them open: a forked child running as the user nobody. Once stopped it
+// reads what each descriptor shows then.
+class Watcher {
+public:
+    struct Seen {
+        int opened = 0;   // files it could open
+        int secrets = 0;  // descriptors that showed the secret
+        int markers = 0;  // descriptors that showed the marker
+    };
+
+    Watcher(const std::string& dir, std::string secret, std::string marker) {
+        int ready[2], stop[2], result[2];
+        if (pipe(ready) != 0 || pipe(stop) != 0 || pipe(result) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]), close(stop[1]), close(result[0]);
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(90);
+            const Seen seen = Watch(dir, secret, marker, ready[1], stop[0]);
+            _exit(write(result[1], &seen, sizeof seen) == sizeof seen ? 0 : 91);
+        }
+        close(ready[1]), close(stop[0]), close(result[1]);
+        char byte = 0;
+        ready_ = read(ready[0], &byte, 1) == 1;
+        close(ready[0]);
+        stop_ = stop[1];
+        result_ = result[0];
+    }
+
+    bool ready() const { return ready_; }
+
+    Seen Stop() {
+        Seen seen;
+        close(stop_);
+        const bool reported = read(result_, &seen, sizeof seen) == sizeof seen;
+        close(result_);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        EXPECT_TRUE(reported && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return seen;
+    }
+
+private:
+    static void OpenAs(const std::string& path, std::vector<int>& opened) {
+        const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) opened.push_back(fd);
+    }
+
+    static Seen Watch(const std::string& dir, const std::string& secret, const std::string& marker,
+                      int ready, int stop) {
+        const int events = inotify_init1(IN_CLOEXEC);
+        inotify_add_watch(events, dir.c_str(), IN_CREATE | IN_MOVED_TO);
+        std::vector<int> opened;
+        for (const std::string& name : test_support::ListDirectory(dir))
+            OpenAs(dir + "/" + name, opened);
+        if (write(ready, "r", 1) != 1) _exit(92);
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            pollfd polled[2] = {{events, POLLIN, 0}, {stop, POLLIN, 0}};
+            poll(polled, 2, -1);
+            if (polled[0].revents & POLLIN) {
+                const ssize_t n = read(events, buffer, sizeof buffer);
+                for (ssize_t at = 0; at < n;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                    if (event->len > 0) OpenAs(dir + "/" + event->name, opened);
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                }
+            } else if (polled[1].revents != 0) {
+                break;
+            }
+        }
+        Seen seen;
+        seen.opened = static_cast<int>(opened.size());
+        for (const int fd : opened) {
+            std::string content(1 << 16, '\0');
+            const ssize_t n = pread(fd, &content[0], content.size(), 0);
+            content.resize(n > 0 ? static_cast<size_t>(n) : 0);
+            seen.secrets += content.find(secret) != std::string::npos;
+            seen.markers += content.find(marker) != std::string::npos;
+        }
+        return seen;
+    }
+
+    pid_t pid_ = -1;
+    bool ready_ = false;
+    int stop_ = -1;
+    int result_ = -1;
+};
+
+// The password of a file that only root may read never shows to another user, neither through
+// a copy of a save in progress nor through one that an earlier save left behind.
+TEST_F(FileSaveTest, AnotherUserNeverReadsTheTemporaryCopy) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: the watcher runs as another user";
+    ASSERT_EQ(chmod(system_.path().c_str(), 0755), 0);
+    WriteGlobal();
+    ASSERT_EQ(chmod(GlobalPath().c_str(), 0600), 0);
+    // As a save killed before it gave its copy the file's mode left it.
+    ASSERT_EQ(chmod(system_.dir().WriteFile("Global.config.tmp", kStored).c_str(), 0644), 0);
+    const std::string kSecret = "proxy-secret-7f3a";
+    const std::string kMarker = "readable-by-all-9c1d";
+    Watcher watcher(system_.path(), kSecret, kMarker);
+    ASSERT_TRUE(watcher.ready());
+    for (int i = 0; i < 50; ++i)
+        ASSERT_FALSE(Common::RegistrySetValue(Common::HKEY_LOCAL_MACHINE,
+                                              u"Software\\Veltran\\Global", u"Password",
+                                              RegistryValue(registry_test::U(kSecret)))
+                         .Failed());
+    // A file that everybody may read, which the watcher must see.
+    ASSERT_FALSE(Common::RegistrySetValue(Common::HKEY_LOCAL_MACHINE, u"Software\\Veltran\\Visible",
+                                          u"v", RegistryValue(registry_test::U(kMarker)))
+                     .Failed());
+    const Watcher::Seen seen = watcher.Stop();
+    EXPECT_EQ(seen.secrets, 0);
+    EXPECT_GE(seen.markers, 1);
+    EXPECT_GE(seen.opened, 2);
+    struct stat data;
+    ASSERT_EQ(stat(GlobalPath().c_str(), &data), 0);
+    EXPECT_EQ(data.st_mode & 07777, 0600u);
+}
+
+// The copy reaches the disk before it takes the file's place, and the directory after it, for a
+// new file and for one that is replaced.
+TEST_F(FileSaveTest, TheCopyAndThenTheDirectoryAreWrittenToDisk) {
+    const std::string dir = system_.path();
+    for (const char* data : {"first", "second"}) {
+        const test_support::SyncLogRun run =
+            test_support::RunWithSyncLog(test_support::HelperPath("registry_save_helper"),
+                                         {dir, "Software\\Veltran\\Global", "v", data});
+        EXPECT_EQ(run.result.exit_code, 0) << run.result.err;
+        std::vector<std::string> calls;
+        for (const std::string& call : run.calls)
+            if (call.find(dir) != std::string::npos) calls.push_back(call);
+        EXPECT_EQ(calls, (std::vector<std::string>{
+                             "fsync " + GlobalPath() + ".tmp",
+                             "rename " + GlobalPath() + ".tmp " + GlobalPath(),
+                             "fsync " + dir,
+                         }))
+            << data;
+    }
+    EXPECT_NE(test_support::ReadFileOrDie(GlobalPath()).find("\"second\""), std::string::npos);
+}
+
+// On a small memory file system that is full, in a mount namespace of a child of its own.
+TEST_F(FileSaveTest, ASaveOnAFullDiskLeavesTheFileAsItWasAndNoCopy) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root: mounts a memory file system";
+    const std::string path = GlobalPath();
+    const int result = InChild(false, [&] {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", system_.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+            return 80;
+        WriteGlobal();
+        const int filler = open(system_.Join("filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        const std::string block(4096, 'x');
+        while (write(filler, block.data(), block.size()) > 0) {
+        }
+        close(filler);
+        auto saves = std::make_shared<Common::RegistrySaveStatus>();
+        {
+            std::unique_ptr<RegKey> global;
+            std::unique_ptr<RegValue> value;
+            if (registry_test::OpenMachineMount(saves)->CreateSubkey(u"Global", global).Failed() ||
+                global->CreateValue(u"Password", value).Failed() ||
+                value->SetValue(RegistryValue(std::u16string(8192, u'p'))).Failed())
+                return 81;
+        }
+        if (saves->GetError().GetCode() != kFileErrorDiskFull) return 82;
+        if (test_support::ReadFileOrDie(path) != kStored) return 83;
+        return access((path + ".tmp").c_str(), F_OK) == -1 ? 0 : 84;
+    });
+    EXPECT_EQ(result, 0);
 }
 
 }  // namespace

@@ -117,6 +117,9 @@ public:
         if (request->code == kIoctlOpenOrCreate) {
             auto* open = static_cast<OpenOrCreateRequest*>(request);
             if (open->file != nullptr) open->file = new LockRefusingFile(open->file, code_);
+        } else if (request->code == kIoctlCreateNewFile) {
+            auto* create = static_cast<CreateNewFileRequest*>(request);
+            if (create->file != nullptr) create->file = new LockRefusingFile(create->file, code_);
         }
         return result;
     }

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/core/common/registry/registry_test_dir.h"
 #include "tests/core/common/registry/registry_test_tree.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -33,8 +33,8 @@ protected:
         return node;
     }
 
-    test_support::TempDir machine_;
-    test_support::TempDir user_;
+    registry_test::RegistryTestDir machine_;
+    registry_test::RegistryTestDir user_;
     NodePtr root_ = registry_test::MakeRoot(machine_.path(), user_.path());
 };
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/common/registry/registry_errors.h"
+#include "tests/core/common/registry/registry_test_dir.h"
 #include "tests/core/common/registry/registry_test_tree.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/error_expect.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ public:
 };
 
 TEST(MemItemTest, ListsTheTreeInOrderAndOpensItsLevelsAndMounts) {
-    test_support::TempDir dir;
+    registry_test::RegistryTestDir dir;
     dir.WriteFile("Global.config", "");
     registry_test::DirFab fab;
     const MountNode tree = Inner(

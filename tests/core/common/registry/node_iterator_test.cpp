@@ -10,10 +10,10 @@
 #include "core/common/registry/file_item.h"
 #include "core/common/registry/locked_props.h"
 #include "core/common/registry/registry_errors.h"
+#include "tests/core/common/registry/registry_test_dir.h"
 #include "tests/core/common/registry/registry_test_tree.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/error_expect.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -55,8 +55,8 @@ protected:
         return names;
     }
 
-    test_support::TempDir machine_;
-    test_support::TempDir user_;
+    registry_test::RegistryTestDir machine_;
+    registry_test::RegistryTestDir user_;
     NodePtr root_ = registry_test::MakeRoot(machine_.path(), user_.path());
 };
 

@@ -2,27 +2,27 @@
 #include "core/common/registry/node.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/common/registry/file_item.h"
 #include "core/common/registry/node_iterator.h"
 #include "core/common/registry/registry_errors.h"
+#include "tests/core/common/registry/registry_test_dir.h"
 #include "tests/core/common/registry/registry_test_tree.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/error_expect.h"
-#include "tests/support/temp_dir.h"
 
 namespace {
 
-using Common::Registry::ChildId;
 using Common::Registry::Item;
 using Common::Registry::ItemIterator;
 using Common::Registry::ItemProps;
 using Common::Registry::KEY;
 using Common::Registry::MarkRemovedRecursive;
-using Common::Registry::NamesEqual;
 using Common::Registry::Node;
 using Common::Registry::Sort;
 using Common::Registry::SplitPath;
@@ -33,29 +33,6 @@ using registry_test::U;
 using NodePtr = std::shared_ptr<Node>;
 
 constexpr char kSource[] = "core/common/registry/node";
-
-TEST(NodeTest, NamesCompareUpperCased) {
-    struct Case {
-        std::u16string a;
-        std::u16string b;
-        bool equal;
-    };
-    const Case kCases[] = {
-        {u"Global", u"GLOBAL", true}, {u"global", u"Global", true},
-        {u"abc", u"abd", false},      {u"", u"", true},
-        {u"a", u"", false},           {u"ab", u"a", false},
-        {u"[", u"{", false},          {u"@", u"`", false},
-        {u"a1_-", u"A1_-", true},     {u"i", u"I", true},
-        {u"\u0131", u"I", true},      {u"\u00e9t\u00e9", u"\u00c9T\u00c9", true},
-        {u"\u00e9", u"E", false},     {u"stra\u00dfe", u"STRASSE", true},
-        {u"\u00df", u"ss", true},     {u"\u03c3", u"\u03a3", true},
-        {u"\u212a", u"k", false},
-    };
-    for (const Case& c : kCases) {
-        EXPECT_EQ(NamesEqual(c.a, c.b), c.equal) << N(c.a) << " " << N(c.b);
-        EXPECT_EQ(NamesEqual(c.b, c.a), c.equal) << N(c.b) << " " << N(c.a);
-    }
-}
 
 TEST(NodeTest, PathsSplitAtTheFirstBackslash) {
     struct Case {
@@ -72,15 +49,6 @@ TEST(NodeTest, PathsSplitAtTheFirstBackslash) {
         EXPECT_EQ(split.first, c.head) << N(c.path);
         EXPECT_EQ(split.second, c.rest) << N(c.path);
     }
-}
-
-TEST(NodeTest, KeysAndValuesHaveIdsOfTheirOwn) {
-    EXPECT_EQ(ChildId(KEY, u"x"), u"kx");
-    EXPECT_EQ(ChildId(VALUE, u"x"), u"vx");
-    test_support::AssertCapture capture;
-    ChildId(static_cast<Sort>(2), u"x");
-    EXPECT_EQ(capture.Reports(), std::vector<std::string>{test_support::AssertReport(
-                                     "sort == KEY || sort == VALUE", kSource, 88)});
 }
 
 class NodeTreeTest : public ::testing::Test {
@@ -107,8 +75,8 @@ protected:
         return static_cast<Common::Registry::FileItem&>(*node->GetItem());
     }
 
-    test_support::TempDir machine_;
-    test_support::TempDir user_;
+    registry_test::RegistryTestDir machine_;
+    registry_test::RegistryTestDir user_;
     NodePtr root_ = registry_test::MakeRoot(machine_.path(), user_.path());
 };
 
@@ -149,8 +117,9 @@ TEST_F(NodeTreeTest, ReleasedNodesAreLoadedAgainAndShared) {
     EXPECT_TRUE(first.expired());
     const NodePtr second = Hold(global, KEY, u"k", true);
     EXPECT_EQ(Hold(global, KEY, u"K", true), second);
-    EXPECT_EQ(global->GetChild(u"kk"), second);
-    EXPECT_EQ(global->GetChild(u"kK"), nullptr);
+    EXPECT_EQ(global->GetChild(KEY, u"k"), second);
+    EXPECT_EQ(global->GetChild(KEY, u"K"), nullptr);
+    EXPECT_EQ(global->GetChild(VALUE, u"k"), nullptr);
 }
 
 TEST_F(NodeTreeTest, RemovedNodesRefuseNewChildren) {
@@ -168,8 +137,18 @@ TEST_F(NodeTreeTest, RemovedNodesRefuseNewChildren) {
     test_support::AssertCapture capture;
     const NodePtr again = Hold(global, KEY, u"k", false);
     EXPECT_NE(again, key);
-    EXPECT_EQ(global->GetChild(u"kk"), again);
+    EXPECT_EQ(global->GetChild(KEY, u"k"), again);
     EXPECT_EQ(capture.Reports(), std::vector<std::string>{});
+}
+
+TEST_F(NodeTreeTest, ASortOtherThanKeyOrValueIsReportedAndTakenAsAKey) {
+    const NodePtr global = OpenGlobal();
+    test_support::AssertCapture capture;
+    const NodePtr other = Hold(global, static_cast<Sort>(2), u"x", false);
+    EXPECT_EQ(capture.Reports(), std::vector<std::string>{test_support::AssertReport(
+                                     "sort == KEY || sort == VALUE", kSource, 88)});
+    EXPECT_EQ(global->GetChild(KEY, u"x"), other);
+    EXPECT_EQ(Hold(global, KEY, u"x", true), other);
 }
 
 TEST_F(NodeTreeTest, ErrorsOfTheItemsPassThrough) {
@@ -194,6 +173,9 @@ public:
     Common::Error CreateSubitem(Sort, const std::u16string&, std::unique_ptr<Item>&) override {
         return Common::Error();
     }
+    std::unique_ptr<ItemIterator> FindSubitem(Sort, const std::u16string&) override {
+        return nullptr;
+    }
 
 private:
     std::string name_;
@@ -204,7 +186,7 @@ TEST(NodeRemovalTest, DescendantsLoseTheirItemsFirst) {
     std::vector<std::string> log;
     auto make = [&log](const std::string& name, const NodePtr& parent) {
         NodePtr node = Node::Create(U(name), parent, std::make_unique<LoggingItem>(name, log));
-        if (parent) parent->AddChild(u"k" + U(name), node);
+        if (parent) parent->AddChild(KEY, node);
         return node;
     };
     const NodePtr top = make("top", nullptr);
@@ -220,17 +202,77 @@ TEST(NodeRemovalTest, DescendantsLoseTheirItemsFirst) {
     EXPECT_EQ(top->GetLiveChildren().size(), 2u);
 }
 
+// Runs `body` on a thread of its own with a small stack.
+void OnSmallStack(const std::function<void()>& body) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+    pthread_t thread;
+    auto run = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&body)),
+              0);
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+}
+
+// Releasing the last node of a long chain releases its parents one after the other, each item
+// before its parent's, without nesting a destructor per level.
+TEST(NodeRemovalTest, AChainOfParentsGoesWithItsLastNode) {
+    std::vector<std::string> log;
+    NodePtr node = Node::Create(u"top", nullptr, std::make_unique<LoggingItem>("top", log));
+    const std::weak_ptr<Node> top = node;
+    for (int depth = 1; depth < 200000; ++depth)
+        node = Node::Create(
+            u"k", node,
+            depth < 3 ? std::make_unique<LoggingItem>("mid", log) : std::unique_ptr<Item>());
+    node = Node::Create(u"leaf", node, std::make_unique<LoggingItem>("leaf", log));
+    NodePtr held = node->GetParent();
+    node.reset();
+    EXPECT_EQ(log, std::vector<std::string>{"~leaf"});
+    EXPECT_FALSE(top.expired());
+    OnSmallStack([&held] { held.reset(); });
+    EXPECT_TRUE(top.expired());
+    EXPECT_EQ(log, (std::vector<std::string>{"~leaf", "~mid", "~mid", "~top"}));
+}
+
 TEST(NodeRemovalTest, LiveChildrenAreReportedOnce) {
     std::vector<std::string> log;
     const NodePtr top = Node::Create(u"top", nullptr, std::make_unique<LoggingItem>("top", log));
     const NodePtr child = Node::Create(u"c", top, std::make_unique<LoggingItem>("c", log));
-    top->AddChild(u"kc", child);
+    top->AddChild(KEY, child);
     const NodePtr twin = Node::Create(u"c", top, std::make_unique<LoggingItem>("twin", log));
     test_support::AssertCapture capture;
-    top->AddChild(u"kc", twin);
+    top->AddChild(KEY, twin);
     EXPECT_EQ(capture.Reports(),
               std::vector<std::string>{test_support::AssertReport("!GetChild(id)", kSource, 45)});
-    EXPECT_EQ(top->GetChild(u"kc"), twin);
+    EXPECT_EQ(top->GetChild(KEY, u"c"), twin);
+}
+
+// A node takes its entry with it, but not the entry of a node registered in its place.
+TEST(NodeRemovalTest, EntriesGoWithTheirNodes) {
+    std::vector<std::string> log;
+    const NodePtr top = Node::Create(u"top", nullptr, std::make_unique<LoggingItem>("top", log));
+    auto make = [&](const char16_t* name, Sort sort) {
+        NodePtr node = Node::Create(name, top, std::make_unique<LoggingItem>("n", log));
+        top->AddChild(sort, node);
+        return node;
+    };
+    NodePtr a = make(u"a", KEY);
+    const NodePtr value = make(u"a", VALUE);
+    NodePtr b = make(u"b", KEY);
+    b.reset();
+    EXPECT_EQ(top->GetChild(KEY, u"b"), nullptr);
+    EXPECT_EQ(top->GetLiveChildren(), (std::vector<NodePtr>{a, value}));
+    // `a` is removed and still open when a new entry takes its name.
+    MarkRemovedRecursive(a);
+    const NodePtr again = make(u"a", KEY);
+    a.reset();
+    EXPECT_EQ(top->GetChild(KEY, u"a"), again);
+    EXPECT_EQ(top->GetChild(VALUE, u"a"), value);
+    EXPECT_EQ(top->GetLiveChildren(), (std::vector<NodePtr>{again, value}));
 }
 
 }  // namespace

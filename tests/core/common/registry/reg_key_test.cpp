@@ -9,6 +9,7 @@
 
 #include "core/common/registry/registry_errors.h"
 #include "core/common/registry/registry_helpers.h"
+#include "core/xml/xml.h"
 #include "tests/core/common/registry/registry_test_root.h"
 #include "tests/support/assert_capture.h"
 #include "tests/support/error_expect.h"
@@ -196,6 +197,73 @@ TEST_F(RegKeyTest, PredefinedKeysAndMountsRefuseWhatTheyCannotHold) {
     EXPECT_EQ(mount_->CreateSubkey(u"a/b", key).GetCode(), 0xBE0080u);
     EXPECT_EQ(key, nullptr);
     EXPECT_EQ(value, nullptr);
+}
+
+// Predefined keys and mounts cannot be deleted: what is open below them stays usable and is
+// saved.
+TEST_F(RegKeyTest, ARefusedDeletionLeavesWhatIsOpenBelowAlone) {
+    std::unique_ptr<RegKey> root;
+    ASSERT_FALSE(Common::RegistryOpenRootKey(Common::HKEY_LOCAL_MACHINE, root).Failed());
+    std::unique_ptr<RegKey> global;
+    ASSERT_FALSE(root->CreateSubkey(u"Software\\Veltran\\Global", global).Failed());
+    std::unique_ptr<RegValue> value;
+    ASSERT_FALSE(global->CreateValue(u"unsaved", value).Failed());
+    ASSERT_FALSE(value->SetValue(RegistryValue(std::u16string(u"kept"))).Failed());
+    std::unique_ptr<RegKey> software;
+    ASSERT_FALSE(root->OpenSubkey(u"Software", software).Failed());
+    EXPECT_EQ(root->DeleteSubkey(u"Software").GetCode(), 0xBE0060u);
+    EXPECT_EQ(software->DeleteSubkeyTree(u"Veltran").GetCode(), 0xBE0060u);
+    EXPECT_EQ(Keys(*software), (std::vector<std::string>{"Veltran", "Policies"}));
+    EXPECT_EQ(Values(*global), std::vector<std::string>{"unsaved"});
+    std::unique_ptr<RegKey> sub;
+    EXPECT_FALSE(global->CreateSubkey(u"Sub", sub).Failed());
+    sub.reset();
+    value.reset();
+    global.reset();
+    software.reset();
+    root.reset();
+    RegistryValue saved;
+    ASSERT_FALSE(Common::RegistryGetValue(Common::HKEY_LOCAL_MACHINE, u"Software\\Veltran\\Global",
+                                          u"unsaved", saved)
+                     .Failed());
+    EXPECT_EQ(saved, RegistryValue(std::u16string(u"kept")));
+}
+
+// A path of n keys below a top-level key.
+std::u16string DeepPath(int n) {
+    std::u16string path = u"k";
+    for (int i = 1; i < n; ++i) path += u"\\k";
+    return path;
+}
+
+// Keys and values go only as deep as a saved file can be read back (the top-level key is the
+// file's root element), and no depth of the tree is too deep for releasing it.
+TEST_F(RegKeyTest, EntriesDeeperThanAFileCanBeReadBackAreRefused) {
+    constexpr int kDeepest = Common::kMaxXmlDepth - 1;
+    {
+        std::unique_ptr<RegKey> global = OpenGlobal();
+        std::unique_ptr<RegKey> deepest;
+        ASSERT_FALSE(global->CreateSubkey(DeepPath(kDeepest).c_str(), deepest).Failed());
+        std::unique_ptr<RegKey> key;
+        std::unique_ptr<RegValue> value;
+        EXPECT_TRUE(
+            ErrorIs(deepest->CreateSubkey(u"k", key),
+                    {0xBE0080, 3721, "core/common/registry/tag_item", "CreateSubitem", 100}));
+        EXPECT_EQ(deepest->CreateValue(u"v", value).GetCode(), 0xBE0080u);
+        std::unique_ptr<RegKey> above;
+        ASSERT_FALSE(global->OpenSubkey(DeepPath(kDeepest - 1).c_str(), above).Failed());
+        ASSERT_FALSE(above->CreateValue(u"v", value).Failed());
+        ASSERT_FALSE(value->SetValue(RegistryValue(uint32_t{7})).Failed());
+        EXPECT_EQ(global->CreateSubkey(DeepPath(200000).c_str(), key).GetCode(), 0xBE0080u);
+        EXPECT_EQ(key, nullptr);
+    }
+    RegistryValue read;
+    const std::u16string path = u"Software\\Veltran\\Global\\" + DeepPath(kDeepest - 1);
+    ASSERT_FALSE(
+        Common::RegistryGetValue(Common::HKEY_LOCAL_MACHINE, path.c_str(), u"v", read).Failed());
+    EXPECT_EQ(read, RegistryValue(uint32_t{7}));
+    std::unique_ptr<RegKey> deepest;
+    EXPECT_FALSE(OpenGlobal()->OpenSubkey(DeepPath(kDeepest).c_str(), deepest).Failed());
 }
 
 TEST_F(RegKeyTest, ObjectsOfADeletedKeyBehaveAsRemoved) {

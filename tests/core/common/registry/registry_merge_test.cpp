@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -105,11 +106,96 @@ TEST(RegistryMergeTest, OnlyNamedKeysAndValuesWithTheirTypeAndFirstTextAreWritte
         "</value><key name=\"k\" flag=\"1\"><value name=\"v\" type=\"TString\"/></key><other "
         "name=\"o\"/><value name=\"a\" type=\"TString\">\"first\"</value><value name=\"a\" "
         "type=\"TString\">\"second\"</value><key name=\"\"/></registry>";
+    // "B" is the same name as "b": the later one is kept, as of the two "a".
     EXPECT_EQ(Merge("", memory, ""),
               "<registry name=\"G\"><value name=\"B\" type=\"\">\"upper\"</value><value "
-              "name=\"a\" type=\"TString\">\"second\"</value><value name=\"b\" "
-              "type=\"Tdword\">\"2\"</value><key name=\"\"/><key name=\"k\"><value name=\"v\" "
-              "type=\"TString\"/></key></registry>");
+              "name=\"a\" type=\"TString\">\"second\"</value><key name=\"\"/><key "
+              "name=\"k\"><value name=\"v\" type=\"TString\"/></key></registry>");
+}
+
+// Names that differ in case only are one entry, as for look-ups; the in-memory spelling wins
+// and the file stays sorted by the names as written.
+TEST(RegistryMergeTest, NamesDifferingInCaseOnlyAreOneEntry) {
+    struct Case {
+        const char* rule;
+        std::string loaded, memory, disk, merged;
+    };
+    const std::string kNothing = "<registry name=\"G\"/>";
+    const Case kCases[] = {
+        {"added on both sides", "", Doc(Value("port", "m")), Doc(Value("PORT", "d")),
+         Doc(Value("port", "m"))},
+        {"added by the other", Doc(""), Doc(Value("b", "m")), Doc(Value("A", "d")),
+         Doc(Value("A", "d") + Value("b", "m"))},
+        {"changed on both sides", Doc(Value("Host", "0")), Doc(Value("HOST", "m")),
+         Doc(Value("host", "d")), Doc(Value("HOST", "m"))},
+        {"deleted in memory", Doc(Value("x", "0")), Doc(""), Doc(Value("X", "d")), kNothing},
+        {"deleted on disk", Doc(Value("x", "0")), Doc(Value("X", "m")), Doc(""), kNothing},
+        {"a key added on both sides", "",
+         Doc("<key name=\"Proxy\">" + Value("a", "m") + "</key>" + Value("Zeta", "m")),
+         Doc("<key name=\"PROXY\">" + Value("A", "d") + Value("b", "d") + "</key>" +
+             Value("zeta", "d") + Value("alpha", "d")),
+         Doc(Value("Zeta", "m") + Value("alpha", "d") + "<key name=\"Proxy\">" + Value("a", "m") +
+             Value("b", "d") + "</key>")},
+        {"non-ASCII names", "", Doc(Value("\xC3\xA9t\xC3\xA9", "m")),
+         Doc(Value("\xC3\x89T\xC3\x89", "d") + Value("stra\xC3\x9F"
+                                                     "e",
+                                                     "d")),
+         Doc(Value("stra\xC3\x9F"
+                   "e",
+                   "d") +
+             Value("\xC3\xA9t\xC3\xA9", "m"))},
+    };
+    for (const Case& c : kCases) EXPECT_EQ(Merge(c.loaded, c.memory, c.disk), c.merged) << c.rule;
+}
+
+// A document with nothing to merge with is made in place what the merge of it alone gives.
+std::string Canonical(const std::string& current) {
+    XmlTree tree = Parse(current);
+    Common::Registry::CanonicalizeRegistryTree(*tree, u"G");
+    std::string text = test_support::SaveXmlText(tree.get(), Common::XML_SAVE_NO_DECLARATION);
+    return text.substr(0, text.size() - 2);
+}
+
+// A random document of keys and values named from a few names in either case, with what the
+// registry does not write (other elements and attributes, texts, children of values).
+std::string RandomLevel(std::mt19937& random, int depth) {
+    static const char* const kNames[] = {"a", "A", "b", "B", "port", "PORT", "Zeta", "\xC3\xA9"};
+    std::string body;
+    const int count = static_cast<int>(random() % 7);
+    for (int i = 0; i < count; ++i) {
+        const std::string name = kNames[random() % 8];
+        switch (random() % 6) {
+            case 0:
+            case 1:
+                body += "<value name=\"" + name + "\" type=\"TString\" x=\"1\">\"" +
+                        std::to_string(i) + "\"" + (random() % 3 == 0 ? "<i/>tail" : "") +
+                        "</value>";
+                break;
+            case 2:
+                body += "<value name=\"" + name + "\">" + std::to_string(i) + "</value>";
+                break;
+            case 3:
+            case 4:
+                body += "<key name=\"" + name + "\" y=\"2\">" +
+                        (depth < 3 ? RandomLevel(random, depth + 1) : std::string()) + "</key>";
+                break;
+            default:
+                body += random() % 2 ? "<other name=\"" + name + "\"/>" : "text<value/>";
+        }
+    }
+    return body;
+}
+
+TEST(RegistryMergeTest, ADocumentAloneIsMadeInPlaceWhatItsMergeWrites) {
+    std::vector<std::string> documents = {
+        "<registry name=\"G\"/>",
+        "<other name=\"x\" z=\"1\">lead<key name=\"k\">t</key></other>",
+        Doc(Value("b", "1") + "<key name=\"K\"/>" + Value("a", "2") + Value("B", "3")),
+    };
+    std::mt19937 random(20240521);
+    for (int i = 0; i < 300; ++i) documents.push_back(Doc(RandomLevel(random, 0)));
+    for (const std::string& document : documents)
+        EXPECT_EQ(Canonical(document), Merge("", document, "")) << document;
 }
 
 }  // namespace

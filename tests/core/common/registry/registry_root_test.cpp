@@ -52,7 +52,7 @@ protected:
 
     std::string SystemPath() const { return dir_.Join("etc/Veltran"); }
 
-    test_support::TempDir dir_;
+    registry_test::RegistryTestDir dir_;
 };
 
 TEST_F(RegistryRootTest, MachineKeysListTheMountTreeAndReachTheFiles) {

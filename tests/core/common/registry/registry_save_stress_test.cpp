@@ -201,7 +201,7 @@ TEST_F(RegistrySaveStressTest, ASaverKilledAtAnyMomentLeavesTheOldOrTheNewFile) 
         }
         generation = found;
     }
-    // A temporary file left by a killed saver is no key.
+    // A temporary file left by a killed saver is no key, and the next save removes it.
     std::unique_ptr<RegKey> mount = registry_test::OpenMachineMount();
     std::vector<std::string> keys;
     for (auto it = mount->EnumKeys(); it->IsValid(); it->Next()) {
@@ -210,6 +210,11 @@ TEST_F(RegistrySaveStressTest, ASaverKilledAtAnyMomentLeavesTheOldOrTheNewFile) 
         keys.push_back(N(name));
     }
     EXPECT_EQ(keys, std::vector<std::string>{"Global"});
+    mount.reset();
+    ASSERT_FALSE(Common::RegistrySetValue(Common::HKEY_LOCAL_MACHINE, kGlobal, u"generation",
+                                          RegistryValue(uint32_t(0)))
+                     .Failed());
+    EXPECT_EQ(access((path + ".tmp").c_str(), F_OK), -1);
     std::cout << "[ figure ] " << kSaves << " killed saves (one save: " << save_us
               << " us, kills spread over " << span_us << " us): " << old_kept
               << " left the old file, " << new_written << " the new one" << std::endl;

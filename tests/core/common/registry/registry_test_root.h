@@ -9,8 +9,8 @@
 
 #include "core/common/registry/registry_root.h"
 #include "core/common/registry/registry_root_detail.h"
+#include "tests/core/common/registry/registry_test_dir.h"
 #include "tests/core/common/registry/registry_test_tree.h"
-#include "tests/support/temp_dir.h"
 
 namespace registry_test {
 
@@ -25,12 +25,12 @@ public:
     SystemDirectory(const SystemDirectory&) = delete;
     SystemDirectory& operator=(const SystemDirectory&) = delete;
 
-    const test_support::TempDir& dir() const { return dir_; }
+    const registry_test::RegistryTestDir& dir() const { return dir_; }
     const std::string& path() const { return dir_.path(); }
     std::string Join(const std::string& name) const { return dir_.Join(name); }
 
 private:
-    test_support::TempDir dir_;
+    registry_test::RegistryTestDir dir_;
 };
 
 // HKEY_LOCAL_MACHINE\Software\Veltran, whose keys are the files of the system directory.

@@ -145,4 +145,63 @@ TEST_F(TagItemTest, IteratorPastTheEndOpensNothing) {
     EXPECT_EQ(opened, nullptr);
 }
 
+// Look-ups go through an index of the children, which follows every creation and deletion: the
+// first entry of the sort whose name matches, as a walk of the listing would find it.
+TEST_F(TagItemTest, LookUpsFindTheFirstMatchOfTheSortThroughEveryChange) {
+    Load(
+        "<registry name=\"K\"><value name=\"Port\"/><key name=\"port\"/><value "
+        "name=\"PORT\"/><foo name=\"Sub\"/><value/><value name=\"stra\xC3\x9F"
+        "e\"/>"
+        "<key name=\"Last\"/></registry>");
+    // The position each name is found at, -1 for none.
+    auto where = [&](Common::Registry::Sort sort, const std::u16string& name) {
+        auto found = root_->FindSubitem(sort, name);
+        if (!found->IsValid()) return -1;
+        int position = 0;
+        for (auto it = root_->CreateIterator();
+             it->GetName() != found->GetName() || it->IsValue() != found->IsValue(); it->Next())
+            ++position;
+        return position;
+    };
+    struct Case {
+        Common::Registry::Sort sort;
+        std::u16string name;
+        int position;
+    };
+    auto check = [&](const std::vector<Case>& cases, const char* when) {
+        for (const Case& c : cases)
+            EXPECT_EQ(where(c.sort, c.name), c.position) << N(c.name) << " " << when;
+    };
+    check({{VALUE, u"port", 0},
+           {KEY, u"PORT", 1},
+           {KEY, u"sub", 3},
+           {VALUE, u"", 4},
+           {VALUE, u"STRASSE", 5},
+           {KEY, u"last", 6},
+           {VALUE, u"Last", -1},
+           {KEY, u"None", -1}},
+          "as loaded");
+
+    std::unique_ptr<Item> created;
+    ASSERT_FALSE(root_->CreateSubitem(VALUE, u"New", created).Failed());
+    ASSERT_FALSE(root_->CreateSubitem(VALUE, u"last", created).Failed());
+    check({{VALUE, u"NEW", 7}, {VALUE, u"LAST", 8}, {KEY, u"Last", 6}}, "after creating");
+
+    // Deleting the first of two values of one name, then something before an entry.
+    auto first = root_->FindSubitem(VALUE, u"port");
+    ASSERT_FALSE(first->Delete().Failed());
+    check({{VALUE, u"port", 1}, {KEY, u"port", 0}, {KEY, u"Last", 5}, {VALUE, u"new", 6}},
+          "after deleting the first Port");
+    ASSERT_FALSE(root_->FindSubitem(KEY, u"sub")->Delete().Failed());
+    ASSERT_FALSE(root_->FindSubitem(VALUE, u"PORT")->Delete().Failed());
+    check({{VALUE, u"port", -1},
+           {KEY, u"PORT", 0},
+           {VALUE, u"", 1},
+           {VALUE, u"strasse", 2},
+           {KEY, u"LAST", 3},
+           {VALUE, u"new", 4},
+           {VALUE, u"last", 5}},
+          "after deleting Sub and PORT");
+}
+
 }  // namespace

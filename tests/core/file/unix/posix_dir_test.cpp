@@ -47,6 +47,20 @@ class PosixDirTest : public ::testing::Test {
 protected:
     void SetUp() override { dir = OpenRealDir(tmp.path()); }
 
+    // Hands a request that opens a file of `name` (created with `mode`, under the umask 022) to
+    // the directory; the file it gives, null on failure.
+    template <typename Request>
+    std::unique_ptr<rio_file> OpenThrough(Request& request, uint64_t code, const char16_t* name,
+                                          uint32_t mode) {
+        request.code = code;
+        request.name = name;
+        request.mode = mode;
+        const mode_t mask = umask(022);
+        dir->IOCTL(&request);
+        umask(mask);
+        return std::unique_ptr<rio_file>(request.file);
+    }
+
     TempDir tmp;
     std::unique_ptr<rio_dir> dir;
 };
@@ -536,14 +550,8 @@ TEST_F(PosixDirTest, EntryStatusFollowsLinks) {
 
 TEST_F(PosixDirTest, OpenOrCreateNeverTruncatesNorFollowsLinks) {
     OpenOrCreateRequest request = {};
-    request.code = kIoctlOpenOrCreate;
-    request.name = u"new";
-    request.mode = 0666;
-    const mode_t mask = umask(022);
-    dir->IOCTL(&request);
-    umask(mask);
-    ASSERT_NE(request.file, nullptr);
-    std::unique_ptr<rio_file> created(request.file);
+    std::unique_ptr<rio_file> created = OpenThrough(request, kIoctlOpenOrCreate, u"new", 0666);
+    ASSERT_NE(created, nullptr);
     EXPECT_FALSE(dir->error.Failed());
     ASSERT_TRUE(Write(*created, "kept", 4));
     struct stat data;
@@ -570,6 +578,31 @@ TEST_F(PosixDirTest, OpenOrCreateNeverTruncatesNorFollowsLinks) {
     dir->IOCTL(&request);
     EXPECT_EQ(request.file, nullptr);
     EXPECT_TRUE(ErrorIs(dir->error, {0x40007, 2251, kSource, "Open", 690}));
+}
+
+TEST_F(PosixDirTest, CreateNewFileTakesOnlyAFreeName) {
+    CreateNewFileRequest request = {};
+    std::unique_ptr<rio_file> created = OpenThrough(request, kIoctlCreateNewFile, u"new", 0640);
+    ASSERT_NE(created, nullptr);
+    EXPECT_FALSE(dir->error.Failed());
+    struct stat data;
+    ASSERT_EQ(stat(tmp.Join("new").c_str(), &data), 0);
+    EXPECT_EQ(data.st_mode & 07777, 0640u);
+    ASSERT_TRUE(Write(*created, "kept", 4));
+    // Without a lock at open.
+    created->LockExclusive(0, 0, false);
+    EXPECT_FALSE(created->error.Failed());
+
+    tmp.WriteFile("target", "secret");
+    ASSERT_EQ(symlink("target", tmp.Join("link").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", tmp.Join("dangling").c_str()), 0);
+    for (const char16_t* taken : {u"new", u"link", u"dangling"}) {
+        EXPECT_EQ(OpenThrough(request, kIoctlCreateNewFile, taken, 0640), nullptr);
+        EXPECT_EQ(dir->TakeError().GetCode(), kFileErrorExists);
+    }
+    EXPECT_EQ(test_support::ReadFileOrDie(tmp.Join("new")), "kept");
+    EXPECT_EQ(test_support::ReadFileOrDie(tmp.Join("target")), "secret");
+    EXPECT_EQ(access(tmp.Join("nowhere").c_str(), F_OK), -1);
 }
 
 TEST_F(PosixDirTest, DriveSize) {

@@ -1,6 +1,7 @@
 #include "enterprise/common/child_process/communication_posix.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "enterprise/common/child_process/child_process_errors.h"
 #include "tests/enterprise/common/child_process/child_test_util.h"
+#include "tests/support/process_runner.h"
 #include "tests/support/recording_sink.h"
 
 namespace ChildProcess {
@@ -168,6 +170,49 @@ TEST(InputCommunicationLogicTest, AClosedReaderGivesPipeClosedAndNoSigpipe) {
         EXPECT_EQ(written, 0u);
         EXPECT_EQ(input.error.GetHead(), first) << "a set error makes Write do nothing";
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+}
+
+// A reader that takes part of a write larger than the pipe and then closes: the write returns
+// the part that got through, and the kernel raises SIGPIPE all the same. Each case runs in a
+// child, which that signal would kill.
+TEST(InputCommunicationLogicTest, AReaderThatClosesDuringAWriteCostsNoSigpipe) {
+    enum Caller { kUnblocked, kBlocked, kBlockedAndPending };
+    for (const Caller caller : {kUnblocked, kBlocked, kBlockedAndPending}) {
+        SCOPED_TRACE(caller);
+        const test_support::RunResult result = test_support::RunInChild([caller] {
+            sigset_t sigpipe;
+            sigemptyset(&sigpipe);
+            sigaddset(&sigpipe, SIGPIPE);
+            pthread_sigmask(caller == kUnblocked ? SIG_UNBLOCK : SIG_BLOCK, &sigpipe, nullptr);
+            if (caller == kBlockedAndPending) pthread_kill(pthread_self(), SIGPIPE);
+            int ends[2];
+            if (pipe(ends) != 0) return 10;
+            std::thread reader([read_end = ends[0]] {
+                char part[4096];
+                static_cast<void>(read(read_end, part, sizeof part));
+                close(read_end);
+            });
+            InputCommunicationLogic input(ends[1]);
+            const std::string data = Pattern(1 << 20);  // far more than a pipe holds
+            uint64_t written = 0;
+            input.Write(data.data(), data.size(), written);
+            reader.join();
+            if (written == 0 || written >= data.size()) return 11;
+            if (input.error.Failed()) return 12;
+            if (SigpipePending() != (caller == kBlockedAndPending)) return 13;
+            sigset_t now;
+            pthread_sigmask(SIG_SETMASK, nullptr, &now);
+            if ((sigismember(&now, SIGPIPE) == 1) != (caller != kUnblocked)) return 14;
+            input.Write(data.data(), data.size(), written);
+            if (written != 0 || input.error.GetCode() != kFileErrorPipeClosed) return 15;
+            if (SigpipePending() != (caller == kBlockedAndPending)) return 16;
+            return 0;
+        });
+        EXPECT_EQ(result.signal, 0) << "killed by signal " << result.signal;
+        // 11: not a partial write; 12: an error for it; 13, 16: a SIGPIPE taken or left wrongly;
+        // 14: the mask not restored; 15: the next write not refused as a closed pipe.
+        EXPECT_EQ(result.exit_code, 0) << result.err;
     }
 }
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "core/common/md5.h"
 #include "linux_install/driver/engine_services.h"
 #include "linux_install/engine/installer_errors.h"
+#include "tests/linux_install/driver/services/shell_bundle.h"
 #include "tests/support/driver_services_fake.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -15,30 +15,9 @@
 namespace {
 
 using test_support::BuildZip;
+using test_support::Md5Text;
+using test_support::ShellBundle;
 using test_support::TempDir;
-
-std::string Md5Text(const std::string& data) {
-    Common::Md5Context context;
-    Common::Md5Init(&context);
-    Common::Md5Update(&context, data.data(), static_cast<uint32_t>(data.size()));
-    uint8_t digest[Common::kMd5DigestSize];
-    Common::Md5Final(&context, digest);
-    char text[33];
-    for (int i = 0; i < 16; ++i) snprintf(text + 2 * i, 3, "%02x", digest[i]);
-    return text;
-}
-
-// A bundle wrapped in a shell header of `header_size` bytes that names the zip's offset,
-// size and MD5 (`md5` replaces the right one).
-std::string ShellBundle(const std::string& zip, const std::string& md5 = "",
-                        size_t header_size = 5000) {
-    std::string header =
-        "#!/bin/bash\n# installer\nlet INSTALLER_SIZE=" + std::to_string(header_size) +
-        "\nlet INSTALLER_DATA_SIZE=" + std::to_string(zip.size()) + "\nINSTALLER_DATA_MD5=\"" +
-        (md5.empty() ? Md5Text(zip) : md5) + "\"\nexit 0\n";
-    header.resize(header_size, '\n');
-    return header + zip;
-}
 
 class ExtractDataFileTest : public ::testing::Test {
 protected:
@@ -118,12 +97,16 @@ TEST_F(ExtractDataFileTest, ShellBundlesMustPassTheirCheck) {
     const std::string md5 = Md5Text(zip);
     std::string upper = md5;
     for (char& c : upper) c = static_cast<char>(toupper(c));
-    std::string no_size = ShellBundle(zip);
-    no_size.replace(no_size.find("let INSTALLER_SIZE="), 4, "set ");
-    std::string zero_size = ShellBundle(zip);
-    zero_size.replace(zero_size.find("DATA_SIZE=") + 10, 1, "0\n#");
-    std::string no_md5 = ShellBundle(zip);
-    no_md5.replace(no_md5.find("_MD5="), 5, "_SUM=");
+    const auto changed = [&](const std::string& from, const std::string& to) {
+        std::string bytes = ShellBundle(zip);
+        bytes.replace(bytes.find(from), from.size(), to);
+        return bytes;
+    };
+    // A good zip of 3,000 bytes: shorter than the header a check reads.
+    const std::string frame = BuildZip({{"def_config", "rules"}, {"pad", "", 0}});
+    const std::string small =
+        BuildZip({{"def_config", "rules"}, {"pad", std::string(3000 - frame.size(), 'p'), 0}});
+    ASSERT_EQ(small.size(), 3000u);
     struct Case {
         const char* name;
         std::string bytes;
@@ -135,11 +118,14 @@ TEST_F(ExtractDataFileTest, ShellBundlesMustPassTheirCheck) {
         {"wrong", ShellBundle(zip, std::string(32, 'a')),
          "File <path> has invalid content. MD5 is " + md5 + " but must be " + std::string(32, 'a') +
              "."},
-        {"no_size", no_size, "File <path> has invalid content."},
-        {"zero_size", zero_size, "File <path> has invalid content."},
-        {"no_md5", no_md5, "File <path> has invalid content."},
-        // Shorter than the 4096 bytes of the header, even though it is a good zip.
-        {"short", zip, "Read <path> error."},
+        {"no_offset", changed("let INSTALLER_SIZE=", "set INSTALLER_SIZE="),
+         "File <path> has invalid content."},
+        {"no_data_size", changed("let INSTALLER_DATA_SIZE=", "let INSTALLER_BYTES="),
+         "File <path> has invalid content."},
+        {"zero_data_size", changed("DATA_SIZE=" + std::to_string(zip.size()), "DATA_SIZE=0"),
+         "File <path> has invalid content."},
+        {"no_md5", changed("_MD5=", "_SUM="), "File <path> has invalid content."},
+        {"small", small, "Read <path> error."},
     };
     for (const Case& c : cases) {
         UseBundle(c.bytes, c.name);

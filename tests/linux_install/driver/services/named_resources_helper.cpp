@@ -3,13 +3,16 @@
 // one line:
 //   parent PATH   the directory that stands for "/tmp" from now on (no answer)
 //   base          GetBaseDirectory      family   GetProductFamilyDirectory
+//   dirs          GetBaseDir, GetProductFamilyDir, GetSystemLibsDir, GetQdmRoleFilePath and
+//                 GetInstalledLibraryDir, separated by blanks
 //   listed        CertificateFiles(true): its path, then "name=content" of each file in it
 #include <cstdio>
 #include <string>
 
 #include "enterprise/common/strings/utf8.h"
+#include "enterprise/installer/resource_temp_dir/temp_resources_detail.h"
 #include "linux_install/driver/registration_services.h"
-#include "linux_install/driver/services/temp_resources_detail.h"
+#include "linux_install/driver/services/product_dirs.h"
 #include "tests/support/system_language_seam.h"
 #include "tests/support/temp_dir.h"
 
@@ -37,6 +40,9 @@ int main(int argc, char** argv) {
             line = GetBaseDirectory();
         } else if (command == "family") {
             line = GetProductFamilyDirectory();
+        } else if (command == "dirs") {
+            line = GetBaseDir() + " " + GetProductFamilyDir() + " " + GetSystemLibsDir() + " " +
+                   GetQdmRoleFilePath() + " " + GetInstalledLibraryDir();
         } else if (command == "listed") {
             const CertificateFiles files(true);
             line = files.GetPath() + Listing(files.GetPath());

@@ -42,12 +42,20 @@ TEST(ProductDirectoriesTest, NamedStringsOrTheirDefaults) {
     TempDir named;
     EXPECT_EQ(RunHelper(named,
                         {{"resource.xml", Strings(String("brand_name", "Acme") +
-                                                  String("product_family_short_name", "Family"))}},
-                        {"base", "family"}),
-              (std::vector<std::string>{"/usr/lib/Acme", "/usr/lib/Acme/Family"}));
+                                                  String("product_family_short_name", "Family") +
+                                                  String("product_short_name", "Agent"))}},
+                        {"base", "family", "dirs"}),
+              (std::vector<std::string>{
+                  "/usr/lib/Acme", "/usr/lib/Acme/Family",
+                  "/usr/lib/Acme /usr/lib/Acme/Family /usr/lib/Acme/system_libs/5.3.0 "
+                  "/usr/lib/Acme/Family/role_is_qdm /usr/lib/Acme/Agent/uninstall/"}));
     TempDir unnamed;
-    EXPECT_EQ(RunHelper(unnamed, {{"resource.xml", Strings("")}}, {"base", "family"}),
-              (std::vector<std::string>{"/usr/lib/Veltran", "/usr/lib/Veltran/Keepwell"}));
+    EXPECT_EQ(
+        RunHelper(unnamed, {{"resource.xml", Strings("")}}, {"base", "family", "dirs"}),
+        (std::vector<std::string>{
+            "/usr/lib/Veltran", "/usr/lib/Veltran/Keepwell",
+            "/usr/lib/Veltran /usr/lib/Veltran/Keepwell /usr/lib/Veltran/system_libs/5.3.0 "
+            "/usr/lib/Veltran/Keepwell/role_is_qdm /usr/lib/Veltran/KeepwellAgent/uninstall/"}));
 }
 
 TEST(ListedCertificatesTest, TheListNamesTheMembersToExtract) {

@@ -20,12 +20,12 @@ TEST(SchedulerClockTest, StampsTheLocalTimeOfTheClock) {
     SchedTimeStamp stamp;
     std::memset(&stamp, 0xff, sizeof stamp);
     EXPECT_EQ(GetCurTime(&stamp), 0u);
-    EXPECT_EQ(stamp.Second, 8);
-    EXPECT_EQ(stamp.Minute, 7);
-    EXPECT_EQ(stamp.Hour, 1);
-    EXPECT_EQ(stamp.Day, 5);
-    EXPECT_EQ(stamp.Month, 3);
-    const uint16_t year = stamp.Year;  // a packed field: no reference to it
+    EXPECT_EQ(stamp.Time.Second, 8);
+    EXPECT_EQ(stamp.Time.Minute, 7);
+    EXPECT_EQ(stamp.Time.Hour, 1);
+    EXPECT_EQ(stamp.Date.Day, 5);
+    EXPECT_EQ(stamp.Date.Month, 3);
+    const uint16_t year = stamp.Date.Year;  // a packed field: no reference to it
     EXPECT_EQ(year, 2024);
     EXPECT_EQ(stamp.Pad, 0);
     EXPECT_EQ(reinterpret_cast<const uint8_t*>(&stamp)[5], 2024 & 0xff);

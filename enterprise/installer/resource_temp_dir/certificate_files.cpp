@@ -5,8 +5,8 @@
 #include "enterprise/common/strings/decimal.h"
 #include "enterprise/common/strings/placeholders.h"
 #include "enterprise/common/strings/utf8.h"
+#include "enterprise/installer/resource_temp_dir/temp_resources.h"
 #include "linux_install/driver/registration_services.h"
-#include "linux_install/driver/services/temp_resources.h"
 
 namespace {
 

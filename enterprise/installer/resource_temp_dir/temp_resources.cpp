@@ -1,4 +1,4 @@
-#include "linux_install/driver/services/temp_resources.h"
+#include "enterprise/installer/resource_temp_dir/temp_resources.h"
 
 #include "core/common/guid.h"
 #include "core/common/messages.h"
@@ -6,12 +6,12 @@
 #include "core/file/unix/file_name.h"
 #include "core/file/unix/posix_dir.h"
 #include "enterprise/common/strings/utf8.h"
+#include "enterprise/installer/resource_temp_dir/temp_resources_detail.h"
 #include "linux_install/driver/services/fresh_file.h"
-#include "linux_install/driver/services/temp_resources_detail.h"
 
 namespace {
 
-constexpr char kSource[] = "linux_install/driver/services/temp_resources";
+constexpr char kSource[] = "enterprise/installer/resource_temp_dir/temp_resources";
 constexpr uint32_t kInternalErrorCode = 0x624E20;
 constexpr uint32_t kInternalErrorMessage = 853;
 
