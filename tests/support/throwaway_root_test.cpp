@@ -90,7 +90,8 @@ TEST(ThrowawayRootTest, KeepsEveryWriteOfTheRunInsideIt) {
         const std::vector<std::string> uppers = ThrowawayRoot::WrittenLayers();
         ASSERT_EQ(uppers.size(), layers.size());
         for (size_t i = 0; i < layers.size(); ++i)
-            EXPECT_EQ(Content(uppers[i] + "/" + UniqueName("layer")), "run") << layers[i];
+            EXPECT_EQ(Content(uppers[i] + written[i].substr(written[i].rfind('/'))), "run")
+                << layers[i];
     });
     EXPECT_TRUE(ThrowawayRoot::WrittenLayers().empty());
 
