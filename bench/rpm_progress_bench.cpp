@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr size_t kPayloadBytes = 16 * 1024 * 1024;
+constexpr size_t kPayloadBytes = 48 * 1024 * 1024;
 
 // The sample bundle with an agent package that installs a large file.
 std::string LargeBundle(const test_support::TempDir& dir) {

@@ -271,14 +271,17 @@ TEST(MvsetupScenarioTest, TheUninstallRemovesWhatTheLastProductLeaves) {
         std::string setup = "";  // bash commands run before the uninstall
         Strings kept = {};       // paths that are still there afterwards
         Strings gone = {};       // paths that are not
+        bool rsm_unit = false;   // a unit file of "veltran_rsm" that no package owns
     };
     const Case kCases[] = {
+        // "veltran_rsm" is started again once its package is gone, here through systemd.
         {"purge", {"--auto", "--purge"}, {}, "", false,
          {"Please wait while uninstalling Backup Agent from the system..."},
          {"Purge mode selected, configuration files will be erased",
           "Launched 'rm -rf /var/run/Veltran', exit status 0",
-          "Launched 'rm -rf /etc/Veltran', exit status 0"},
-         {}, false, false},
+          "Launched 'rm -rf /etc/Veltran', exit status 0",
+          "Launched 'systemctl start veltran_rsm > /dev/null 2>&1', exit status 0"},
+         {}, false, false, "", {}, {}, true},
         {"a protected partition", {"--auto"}, {}, "present", false,
          {"Harbrix has been successfully deleted.\n",
           "Please wait while uninstalling Backup Agent from the system..."},
@@ -309,12 +312,17 @@ TEST(MvsetupScenarioTest, TheUninstallRemovesWhatTheLastProductLeaves) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         SampleMachine machine;
+        machine.root().AddFake("/usr/bin/systemctl");
         machine.Run([&] {
             SampleMachine::Prepare({{"password", kPassword}});
             const RunResult install = RunInstaller(test_support::QuickMvsetupPath(),
                                                    InstallArgs(test_support::SampleBundlePath()));
             ASSERT_EQ(install.exit_code, 0) << install.err;
             SetRootCrontab(kCrontabSection);
+            if (c.rsm_unit)
+                ASSERT_EQ(system("mkdir -p /etc/systemd/system && "
+                                 ": > /etc/systemd/system/veltran_rsm.service"),
+                          0);
             if (c.other_product) {
                 ASSERT_EQ(system("mkdir -p /usr/lib/Veltran/Other/uninstall && "
                                  "printf '#!/bin/sh\\n' > /usr/lib/Veltran/Other/uninstall/uninstall && "
@@ -344,6 +352,10 @@ TEST(MvsetupScenarioTest, TheUninstallRemovesWhatTheLastProductLeaves) {
             // The agent's packages go in every case.
             EXPECT_TRUE(InstalledPackages().empty() || c.maker_kept);
         });
+        const std::vector<Strings> kRestarted = {{"/usr/bin/systemctl", "start", "veltran_rsm"},
+                                                 {"/usr/bin/systemctl", "status", "veltran_rsm"}};
+        EXPECT_EQ(machine.root().FakeCalls("/usr/bin/systemctl"),
+                  c.rsm_unit ? kRestarted : std::vector<Strings>{});
     }
 }
 
