@@ -40,8 +40,8 @@ void Install(const char* bundle) {
     InstallTransaction& transaction = installer.GetTransaction();
     transaction.CheckDependencies();
     cp_mvsetup(installer);
-    const std::unique_ptr<rpmProgress> progress = CreateRealRpmProgress(
-        ConsoleMessage(kMsgInstallingPackages), transaction.GetTotalSize());
+    const std::unique_ptr<rpmProgress> progress =
+        CreateRealRpmProgress(ConsoleMessage(kMsgInstallingPackages), transaction.GetTotalSize());
     transaction.SetProgress(progress.get());
     installer.ExecuteTransaction();
     transaction.SetProgress(nullptr);

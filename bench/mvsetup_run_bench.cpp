@@ -44,8 +44,8 @@ double TimeInRoot(const std::function<RunResult()>& install,
             fflush(stderr);
             _exit(1);
         }
-        const double ms = std::chrono::duration<double, std::milli>(middle - start + end - resumed)
-                              .count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(middle - start + end - resumed).count();
         printf("%f\n", ms);
         fflush(stdout);
     });
@@ -72,8 +72,11 @@ int main() {
             [] { return RunInstaller(test_support::kUninstallerPath, {"--auto"}); });
     };
     const auto theirs = [&] {
-        return TimeInRoot([&] { return RunInstaller(peer, {"install", bundle}); },
-                          [&] { return RunInstaller(peer, {"uninstall"}); });
+        return TimeInRoot(
+            [&] {
+                return RunInstaller(peer, {"install", bundle});
+            },
+            [&] { return RunInstaller(peer, {"uninstall"}); });
     };
     std::vector<double> our_times;
     std::vector<double> peer_times;

@@ -148,10 +148,12 @@ int main(int argc, char** argv) {
         const bool measured =
             waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
         if (!measured)
-            fprintf(stderr, "%s", test_support::ReadFileOrDie("/tmp/rpm_progress_bench.err").c_str());
+            fprintf(stderr, "%s",
+                    test_support::ReadFileOrDie("/tmp/rpm_progress_bench.err").c_str());
         bench::Require(measured, "the rounds in the pseudo-terminal");
         double pair[2];
-        while (read(pipe_fds[0], pair, sizeof pair) == sizeof pair) printf("%f %f\n", pair[0], pair[1]);
+        while (read(pipe_fds[0], pair, sizeof pair) == sizeof pair)
+            printf("%f %f\n", pair[0], pair[1]);
         fflush(stdout);
     });
     bench::Require(run.exit_code == 0, ("the benchmark's root:\n" + run.err).c_str());

@@ -11,8 +11,7 @@ namespace {
 
 // The first line of the file without its line feed; empty when the file cannot be read.
 std::string FirstLine(const char* path) {
-    const std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(SystemPath(path).c_str(), "re"),
-                                                     fclose);
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(SystemPath(path).c_str(), "re"), fclose);
     char line[4096];
     if (!file || fgets(line, sizeof line, file.get()) == nullptr) return "";
     line[strcspn(line, "\n")] = '\0';

@@ -143,15 +143,15 @@ void ShowRequiredFeatures(Installer& installer) {
     installer.GetTransaction().CheckDependencies(&added);
     std::u16string names;
     for (Package* package : added) {
-        const PackageSet* feature =
-            installer.GetPackageSetManager().Find(Common::MakeUtf8String(
-                ToUtf16(package->GetName()).c_str()));
+        const PackageSet* feature = installer.GetPackageSetManager().Find(
+            Common::MakeUtf8String(ToUtf16(package->GetName()).c_str()));
         if (feature != nullptr && !feature->IsBaseFeature())
             names += ToUtf16(feature->GetDisplayName()) + u"\n";
     }
     if (!names.empty()) {
         const std::unique_ptr<char[]> text = ConvertToConsole(Processor::String(
-            Common::FormatPlaceholdersW(Common::GetMessageText(kMsgAlsoRequired), {names}).c_str()));
+            Common::FormatPlaceholdersW(Common::GetMessageText(kMsgAlsoRequired), {names})
+                .c_str()));
         ShowMessageBox(text.get(), ConsoleMessage(kContinueButton));
     }
     InstallerLog::Info("Dependencies check finished OK.");
@@ -178,8 +178,7 @@ std::unique_ptr<RegisterHelper> PrepareRegistration(const Installer& installer) 
             (Options::login == nullptr || Options::password == nullptr))
             ThrowFatalMessage(kMsgNoAccount);
         helper = ChooseRegisterHelper();
-        helper->SetNeedsReregistration(
-            !installer.GetInstallMode().KeepsRegistrationForUpgrade());
+        helper->SetNeedsReregistration(!installer.GetInstallMode().KeepsRegistrationForUpgrade());
         helper->PrepareRegistration();
     } else if (WantsLocalRegistration(installer.GetTransaction())) {
         helper = ChooseRegisterHelper();

@@ -13,8 +13,8 @@
 #include "core/common/resource/language_list.h"
 #include "enterprise/common/settings/settings.h"
 #include "linux_install/driver/install_run.h"
-#include "linux_install/driver/install_status.h"
 #include "linux_install/driver/install_so.h"
+#include "linux_install/driver/install_status.h"
 #include "linux_install/driver/library_binding.h"
 #include "linux_install/driver/options.h"
 #include "linux_install/driver/print_options.h"
@@ -75,8 +75,7 @@ void DetachFromCgroup() {
     InstallerLog::Info("Detaching from cgroup for auto-update.");
     FILE* tasks = fopen(kCgroupTasks, "we");
     if (tasks == nullptr) {
-        InstallerLog::Info("Skipping cgroup configuration because %s is not present",
-                           kCgroupTasks);
+        InstallerLog::Info("Skipping cgroup configuration because %s is not present", kCgroupTasks);
         return;
     }
     fprintf(tasks, "%d", static_cast<int>(getpid()));

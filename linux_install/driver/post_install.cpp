@@ -63,7 +63,8 @@ void SaveProxy() {
         "Saving HTTP proxy configuration: host=<%s> port=<%u> login=<%s> password=<%s>",
         proxy->host.c_str(), static_cast<unsigned>(proxy->port), proxy->login.c_str(),
         std::string(proxy->password.size(), '*').c_str());
-    if (!SaveProxySettings(*proxy)) InstallerLog::Warning("Failed to save HTTP proxy configuration");
+    if (!SaveProxySettings(*proxy))
+        InstallerLog::Warning("Failed to save HTTP proxy configuration");
 }
 
 void CreateQdmRoleFile() {

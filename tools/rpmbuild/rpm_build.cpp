@@ -116,8 +116,8 @@ std::string SpecText(const RpmPackage& package) {
     std::string install;
     std::string files;
     size_t source = 0;
-    for (const auto& [list, mode] : {std::make_pair(&package.files, "0644"),
-                                     std::make_pair(&package.programs, "0755")}) {
+    for (const auto& [list, mode] :
+         {std::make_pair(&package.files, "0644"), std::make_pair(&package.programs, "0755")}) {
         for (const auto& file : *list) {
             const std::string& path = file.first;
             CheckFilePath(path);

@@ -27,8 +27,7 @@ TEST(CifsMountConfigTest, TheLineIsAddedOnce) {
          "export A=1\nexport NOSMBFS=1\n"},
         {"the line is there", std::string("export A=1\nexport NOSMBFS=1\nexport B=2\n"),
          "export A=1\nexport NOSMBFS=1\nexport B=2\n"},
-        {"the line ends a longer one", std::string("# export NOSMBFS=1\n"),
-         "# export NOSMBFS=1\n"},
+        {"the line ends a longer one", std::string("# export NOSMBFS=1\n"), "# export NOSMBFS=1\n"},
         {"the text without its line feed is not the line", std::string("export NOSMBFS=1"),
          "export NOSMBFS=1\nexport NOSMBFS=1\n"},
     };

@@ -30,8 +30,7 @@ TEST(FirewallTest, AFirstLineNamingATableShowsAFilter) {
         {"an empty first IPv4 line, nothing else", std::string("\nfilter\n"), std::string("\n"),
          false},
         {"no IPv4 list, an IPv6 table", std::nullopt, std::string("filter\n"), true},
-        {"an IPv4 table wins over an empty IPv6 list", std::string("raw\n"), std::string(""),
-         true},
+        {"an IPv4 table wins over an empty IPv6 list", std::string("raw\n"), std::string(""), true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -88,8 +88,8 @@ TEST(MvsetupDamagedInputTest, AnArchiveThatCannotServeEndsTheRunWith255) {
             const RunResult run = RunInstaller(
                 program, {"--auto", "--packages-bundle", test_support::SampleBundlePath()});
             EXPECT_EQ(run.exit_code, 255);
-            EXPECT_TRUE(Holds(run.err, "Failed to open file 'ZipData': " + c.member + "\n" +
-                                           c.member + "\n"))
+            EXPECT_TRUE(Holds(
+                run.err, "Failed to open file 'ZipData': " + c.member + "\n" + c.member + "\n"))
                 << run.err;
             EXPECT_EQ(Listing(), before);
         });
@@ -127,7 +127,8 @@ TEST(MvsetupDamagedInputTest, ABundleThatFailsItsCheckInstallsNothing) {
     const std::string wrong_md5 = "0123456789abcdef0123456789abcdef";
     const std::string shell = dir.WriteFile("shell.sh", test_support::ShellBundle(zip, wrong_md5));
     const std::string good_shell = dir.WriteFile("good.sh", test_support::ShellBundle(zip));
-    const std::string small = dir.WriteFile("small.zip", BuildZip({{"blkshot26_modules.lst", "x\n"}}));
+    const std::string small =
+        dir.WriteFile("small.zip", BuildZip({{"blkshot26_modules.lst", "x\n"}}));
     const std::string text = dir.WriteFile("text.zip", std::string(6000, 't'));
     const std::string missing = dir.Join("missing.zip");
     struct Case {
@@ -137,10 +138,14 @@ TEST(MvsetupDamagedInputTest, ABundleThatFailsItsCheckInstallsNothing) {
         std::string err;
     };
     const Case kCases[] = {
-        {"a wrong MD5", shell, {},
+        {"a wrong MD5",
+         shell,
+         {},
          "File " + shell + " has invalid content. MD5 is " + test_support::Md5Text(zip) +
              " but must be " + wrong_md5 + ".\n"},
-        {"a wrong MD5, prerequisites skipped", shell, {"--skip-prereq-check"},
+        {"a wrong MD5, prerequisites skipped",
+         shell,
+         {"--skip-prereq-check"},
          "File " + shell + " has invalid content. MD5 is " + test_support::Md5Text(zip) +
              " but must be " + wrong_md5 + ".\n"},
         {"a bundle shorter than its header", small, {}, "Read " + small + " error.\n"},
@@ -162,9 +167,9 @@ TEST(MvsetupDamagedInputTest, ABundleThatFailsItsCheckInstallsNothing) {
             EXPECT_EQ(Listing(), before);
         }
         // The same bundle with the right digest installs.
-        const RunResult good = RunInstaller(test_support::QuickMvsetupPath(),
-                                            {"--auto", "--skip-registration", "--packages-bundle",
-                                             good_shell});
+        const RunResult good =
+            RunInstaller(test_support::QuickMvsetupPath(),
+                         {"--auto", "--skip-registration", "--packages-bundle", good_shell});
         EXPECT_EQ(good.exit_code, 0) << good.err;
         EXPECT_FALSE(test_support::InstalledPackages().empty());
     });
@@ -189,10 +194,10 @@ TEST(MvsetupDamagedInputTest, PlantedLinksAreNeverFollowed) {
         ASSERT_EQ(symlink("/tmp/victim/dangling", "/root/.rpmmacros-dangling"), 0);
         const std::string before = Listing(false);
 
-        const RunResult install = RunInstaller(
-            test_support::QuickMvsetupPath(),
-            {"--auto", "--packages-bundle", test_support::SampleBundlePath(), "--login", "u",
-             "--password", "pw"});
+        const RunResult install =
+            RunInstaller(test_support::QuickMvsetupPath(),
+                         {"--auto", "--packages-bundle", test_support::SampleBundlePath(),
+                          "--login", "u", "--password", "pw"});
         EXPECT_EQ(install.exit_code, 0) << install.err;
         EXPECT_EQ(test_support::ReadFileOrDie("/tmp/victim/file"), "kept\n");
         EXPECT_FALSE(Exists("/tmp/victim/dangling"));

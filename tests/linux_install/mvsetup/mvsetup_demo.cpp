@@ -69,11 +69,12 @@ void ShowInstalled() {
     for (const std::string& file : test_support::SplitLines(files.out)) listed += " " + file;
     printf("    %s:%s\n", test_support::kUninstallDir,
            files.exit_code == 0 ? listed.c_str() : " not there");
-    printf("    registry values of the agent's feature: ZVSHttpPort=%s BackupDataPath=%s "
-           "UpgradeTool executable=%s\n",
-           RegistryValue(u"Software\\Veltran\\Keepwell\\Settings", u"ZVSHttpPort").c_str(),
-           RegistryValue(u"Software\\Veltran\\Keepwell\\Settings", u"BackupDataPath").c_str(),
-           RegistryValue(u"Software\\Veltran\\UpgradeTool", u"executable").c_str());
+    printf(
+        "    registry values of the agent's feature: ZVSHttpPort=%s BackupDataPath=%s "
+        "UpgradeTool executable=%s\n",
+        RegistryValue(u"Software\\Veltran\\Keepwell\\Settings", u"ZVSHttpPort").c_str(),
+        RegistryValue(u"Software\\Veltran\\Keepwell\\Settings", u"BackupDataPath").c_str(),
+        RegistryValue(u"Software\\Veltran\\UpgradeTool", u"executable").c_str());
     fflush(stdout);
 }
 
@@ -86,8 +87,9 @@ int main() {
                 unavailable.c_str());
         return 1;
     }
-    printf("The sample product in a throw-away root: the installer's console output of each step "
-           "follows the step's end.\n");
+    printf(
+        "The sample product in a throw-away root: the installer's console output of each step "
+        "follows the step's end.\n");
     fflush(stdout);
     test_support::SampleMachine machine;
     const RunResult demo = machine.Run([&] {
@@ -96,8 +98,7 @@ int main() {
              test_support::MvsetupPath(),
              {"--auto", "--packages-bundle", test_support::SampleBundlePath(), "--login", "demo",
               "--password", kPassword, "--http-proxy-host", "proxy.example", "--http-proxy-port",
-              "3128", "--http-proxy-login", "demo-proxy", "--http-proxy-password",
-              kProxyPassword});
+              "3128", "--http-proxy-login", "demo-proxy", "--http-proxy-password", kProxyPassword});
         ShowInstalled();
         Step("2. Upgrade it with the newer bundle", test_support::MvsetupPath(),
              {"--auto", "--packages-bundle", test_support::NewerBundlePath(), "--login", "demo",

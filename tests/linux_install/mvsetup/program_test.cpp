@@ -62,8 +62,13 @@ TEST(MvsetupProgramTest, AnswersEachKindOfCommandLine) {
          "mvsetup: Invalid argument --bogus: unknown option\n",
          0,
          ""},
-        {"a stray argument", {"extra"}, false, "~Usage: mvsetup", "mvsetup: Invalid argument extra\n",
-         0, ""},
+        {"a stray argument",
+         {"extra"},
+         false,
+         "~Usage: mvsetup",
+         "mvsetup: Invalid argument extra\n",
+         0,
+         ""},
         {"a token with a login",
          {"--token", "T", "--login", "u"},
          false,
@@ -78,7 +83,12 @@ TEST(MvsetupProgramTest, AnswersEachKindOfCommandLine) {
          "Please specify the HTTP proxy IP/name\n",
          1,
          ""},
-        {"a language", {"--language", "bg", "--version"}, false, "12.5.12420\n", "", 0,
+        {"a language",
+         {"--language", "bg", "--version"},
+         false,
+         "12.5.12420\n",
+         "",
+         0,
          "Force language bg."},
         {"a temporary directory that does not exist",
          {"--tmp-dir", "/var/nonexistent", "--auto"},
@@ -124,7 +134,8 @@ TEST(MvsetupProgramTest, AnswersEachKindOfCommandLine) {
         SampleMachine::Prepare();
         for (const Case& c : kCases) {
             SCOPED_TRACE(c.name);
-            const RunResult run = c.as_nobody ? RunAsNobody(c.args) : RunInstaller(MvsetupPath(), c.args);
+            const RunResult run =
+                c.as_nobody ? RunAsNobody(c.args) : RunInstaller(MvsetupPath(), c.args);
             if (!c.out.empty() && c.out[0] == '~')
                 EXPECT_TRUE(Holds(run.out, c.out.substr(1))) << run.out;
             else
@@ -149,10 +160,10 @@ TEST(MvsetupProgramTest, TakesTheServiceAddressFromInjectedData) {
     machine.Run([&] {
         SampleMachine::Prepare({{"token", "T-42"}});
         // Field 0 of the injected data is the base64 of the address.
-        const RunResult install = RunInstaller(
-            test_support::QuickMvsetupPath(),
-            {"--auto", "--packages-bundle", SampleBundlePath(), "--token", "T-42"},
-            {{"VELTRAN_INJECTED_DATA", "aHR0cHM6Ly9zZXJ2aWNlLnRlc3Q=~other"}});
+        const RunResult install =
+            RunInstaller(test_support::QuickMvsetupPath(),
+                         {"--auto", "--packages-bundle", SampleBundlePath(), "--token", "T-42"},
+                         {{"VELTRAN_INJECTED_DATA", "aHR0cHM6Ly9zZXJ2aWNlLnRlc3Q=~other"}});
         EXPECT_EQ(install.exit_code, 0) << install.err;
         EXPECT_TRUE(Holds(InstallerLogText(),
                           "Using registration server address from injected data: "
@@ -207,9 +218,9 @@ TEST(MvsetupProgramTest, ListsThePrebuiltModulesOfTheBundle) {
         const std::string temporary_before = RunProgram("/bin/ls", {"-A", "/var/tmp"}).out;
         test_support::TempDir dir;
         const std::string bundle = dir.WriteFile(
-            "bundle.zip", BuildZip({{"blkshot26_modules.lst",
-                                     "3.10.0-862.el7.x86_64\r\n4.18.0-80.el8.x86_64\n"},
-                                    {"padding", std::string(5000, 'p'), 0}}));
+            "bundle.zip",
+            BuildZip({{"blkshot26_modules.lst", "3.10.0-862.el7.x86_64\r\n4.18.0-80.el8.x86_64\n"},
+                      {"padding", std::string(5000, 'p'), 0}}));
         const RunResult listed =
             RunInstaller(MvsetupPath(), {"--blkshot-list", "--packages-bundle", bundle});
         EXPECT_EQ(listed.out, "3.10.0-862.el7.x86_64\n4.18.0-80.el8.x86_64\n");
@@ -248,7 +259,8 @@ TEST(MvsetupProgramTest, RefusesAnIncompatibleProductAndShowsRpmsComplaint) {
     machine.Run([&] {
         SampleMachine::Prepare();
         const RunResult incompatible = RunInstaller(
-            MvsetupPath(), {"--auto", "--skip-registration", "--packages-bundle", SampleBundlePath()});
+            MvsetupPath(),
+            {"--auto", "--skip-registration", "--packages-bundle", SampleBundlePath()});
         EXPECT_EQ(incompatible.err,
                   "There are Veltran products or components that are incompatible with the one "
                   "that you are going to install. Please uninstall them and restart the "
@@ -258,8 +270,8 @@ TEST(MvsetupProgramTest, RefusesAnIncompatibleProductAndShowsRpmsComplaint) {
     SampleMachine clean;
     clean.Run([&] {
         SampleMachine::Prepare();
-        const RunResult failed =
-            RunInstaller(MvsetupPath(), {"--auto", "--skip-registration", "--packages-bundle", refused});
+        const RunResult failed = RunInstaller(
+            MvsetupPath(), {"--auto", "--skip-registration", "--packages-bundle", refused});
         EXPECT_TRUE(Holds(failed.out, "the agent refuses to be installed")) << failed.out;
         EXPECT_EQ(failed.exit_code, 1);
         EXPECT_FALSE(Holds(InstallerLogText(), "Finished"));
@@ -301,7 +313,8 @@ TEST(MvsetupProgramTest, NeedsOnlyTheCLibraryAndTheLibrariesKeptShared) {
     EXPECT_TRUE(Holds(zip, "PROGBITS"));
     // Linked whole: the start-up tables of the object model and the share browser are there.
     const RunResult symbols = RunProgram("nm", {MvsetupPath()}, options);
-    for (const char* symbol : {"PorDetailStartupTables", "GetHelperPathTable", "GetThreadCreationHook"})
+    for (const char* symbol :
+         {"PorDetailStartupTables", "GetHelperPathTable", "GetThreadCreationHook"})
         EXPECT_TRUE(Holds(symbols.out, symbol)) << symbol;
 }
 

@@ -57,9 +57,9 @@ bool Exists(const std::string& path) {
     for (const std::string& part : parts) {
         const size_t found = text.find(part, at);
         if (found == std::string::npos)
-            return ::testing::AssertionFailure() << "'" << part << "' missing after offset " << at
-                                                 << " in:\n"
-                                                 << text;
+            return ::testing::AssertionFailure()
+                   << "'" << part << "' missing after offset " << at << " in:\n"
+                   << text;
         at = found + part.size();
     }
     return ::testing::AssertionSuccess();
@@ -125,22 +125,23 @@ TEST(MvsetupScenarioTest, InstallsUpgradesAndUninstallsTheSampleProduct) {
                                   "proxy-user", "--http-proxy-password", kProxyPassword}));
         EXPECT_EQ(install.exit_code, 0) << install.err;
         EXPECT_EQ(install.err, "");
-        EXPECT_TRUE(InOrder(install.out, {"Initializing...Done\n", "Stopping Veltran services...Done\n",
-                                          "Installing Backup Agent Packages\n",
-                                          "blkshot26_modules-0.7.120-1\n", "dkms-2.2.0.3-99\n",
-                                          "KeepwellAgent-12.5.12420-1\n", "Compiling Kernel Module\n",
-                                          "Upgrading\n", "Starting Veltran services...Done\n",
-                                          "Congratulations!\nBackup Agent has been successfully "
-                                          "installed on the system.\n"}));
+        EXPECT_TRUE(InOrder(
+            install.out,
+            {"Initializing...Done\n", "Stopping Veltran services...Done\n",
+             "Installing Backup Agent Packages\n", "blkshot26_modules-0.7.120-1\n",
+             "dkms-2.2.0.3-99\n", "KeepwellAgent-12.5.12420-1\n", "Compiling Kernel Module\n",
+             "Upgrading\n", "Starting Veltran services...Done\n",
+             "Congratulations!\nBackup Agent has been successfully "
+             "installed on the system.\n"}));
         const Strings log = test_support::SplitLines(InstallerLogText());
         ASSERT_GE(log.size(), 2u);
         EXPECT_TRUE(Holds(log[log.size() - 2], ":Finished 12.5.12420 st=0xFFFFFFFF")) << log.back();
-        EXPECT_EQ(InstalledPackages(),
-                  (Strings{"KeepwellAgent-12.5.12420", "blkshot26_modules-0.7.120", "dkms-2.2.0.3"}));
-        EXPECT_EQ(test_support::SplitLines(
-                      RunProgram("/bin/ls", {test_support::kUninstallDir}).out),
-                  (Strings{"def_config", "libnewt.so", "libpopt.so", "libslang.so", "macros",
-                           "rpmrc", "uninstall", "uninstall-bin", "uninstall.xml"}));
+        EXPECT_EQ(InstalledPackages(), (Strings{"KeepwellAgent-12.5.12420",
+                                                "blkshot26_modules-0.7.120", "dkms-2.2.0.3"}));
+        EXPECT_EQ(
+            test_support::SplitLines(RunProgram("/bin/ls", {test_support::kUninstallDir}).out),
+            (Strings{"def_config", "libnewt.so", "libpopt.so", "libslang.so", "macros", "rpmrc",
+                     "uninstall", "uninstall-bin", "uninstall.xml"}));
         struct stat key;
         ASSERT_EQ(stat("/etc/pki/rpm-gpg/RPM-GPG-KEY-Veltran", &key), 0);
         EXPECT_EQ(key.st_mode & 07777, 0644u);
@@ -161,10 +162,11 @@ TEST(MvsetupScenarioTest, InstallsUpgradesAndUninstallsTheSampleProduct) {
         // The newer release over it: the services stop first, the newer packages replace the
         // installed ones, the record follows them.
         const size_t calls = StandInCalls().size();
-        const RunResult upgrade = RunInstaller(program, InstallArgs(test_support::NewerBundlePath()));
+        const RunResult upgrade =
+            RunInstaller(program, InstallArgs(test_support::NewerBundlePath()));
         EXPECT_EQ(upgrade.exit_code, 0) << upgrade.err;
-        EXPECT_EQ(InstalledPackages(), (Strings{"KeepwellAgent-12.5.12421", "blkshot26_modules-0.7.121",
-                                                "dkms-2.2.0.3"}));
+        EXPECT_EQ(InstalledPackages(), (Strings{"KeepwellAgent-12.5.12421",
+                                                "blkshot26_modules-0.7.121", "dkms-2.2.0.3"}));
         const std::string record =
             ReadFileOrDie(std::string(test_support::kUninstallDir) + "/uninstall.xml");
         EXPECT_TRUE(Holds(record, "\"KeepwellAgent\"")) << record;
@@ -181,15 +183,16 @@ TEST(MvsetupScenarioTest, InstallsUpgradesAndUninstallsTheSampleProduct) {
         const size_t before_uninstall = StandInCalls().size();
         const RunResult uninstall = RunInstaller(test_support::kUninstallerPath, {"--auto"});
         EXPECT_EQ(uninstall.exit_code, 0) << uninstall.err;
-        EXPECT_TRUE(InOrder(uninstall.out,
-                            {"Please wait while uninstalling Backup Agent from the system...",
-                             "Done\n", "Backup Agent has been successfully removed from the system.\n\n"}));
-        EXPECT_TRUE(InOrder(InstallerLogText(),
-                            {"Launched 'rm -rf /root/.Veltran', exit status 0",
-                             "Launched 'rm -rf /usr/lib/Veltran', exit status 0",
-                             "Launched 'rm -rf /var/lib/Veltran', exit status 0",
-                             "Launched 'rm -rf /var/log/Veltran', exit status 0",
-                             "Launched 'rm -rf /var/run/Veltran', exit status 0"}));
+        EXPECT_TRUE(
+            InOrder(uninstall.out,
+                    {"Please wait while uninstalling Backup Agent from the system...", "Done\n",
+                     "Backup Agent has been successfully removed from the system.\n\n"}));
+        EXPECT_TRUE(
+            InOrder(InstallerLogText(), {"Launched 'rm -rf /root/.Veltran', exit status 0",
+                                         "Launched 'rm -rf /usr/lib/Veltran', exit status 0",
+                                         "Launched 'rm -rf /var/lib/Veltran', exit status 0",
+                                         "Launched 'rm -rf /var/log/Veltran', exit status 0",
+                                         "Launched 'rm -rf /var/run/Veltran', exit status 0"}));
         EXPECT_FALSE(Holds(InstallerLogText(), "rm -rf /etc/Veltran"));
         EXPECT_EQ(CallsSince(before_uninstall),
                   (Strings{"morvalintcmd --list", "post_mount.py --purge",
@@ -219,32 +222,50 @@ TEST(MvsetupScenarioTest, TheStatusWordRecordsThePostInstallSteps) {
         std::string summary;
     };
     const Strings kStarted = {"UpgradeTool --workflow=zvs", "veltran_rsm start",
-                              "veltran_rsm status", "veltran_zvs start", "veltran_zvs status",
-                              "veltran_agent start", "veltran_agent status"};
+                              "veltran_rsm status",         "veltran_zvs start",
+                              "veltran_zvs status",         "veltran_agent start",
+                              "veltran_agent status"};
     Strings registered = kStarted;
-    registered.push_back("RegisterAgent register zvs address=https://cloud.veltran.com login=user "
-                         "password=expected");
+    registered.push_back(
+        "RegisterAgent register zvs address=https://cloud.veltran.com login=user "
+        "password=expected");
     const Case kCases[] = {
         {"zvs does not run", kAccount, "3", 0, "st=0xFFFFFFF7", registered,
          "Installation of the Backup Agent packages has finished.\nThe following problems "
          "occurred:\n- failed to start service 'veltran_zvs'.\nSee 'HOWTO.INSTALL' for further "
          "instructions.\n"},
-        {"zvs does not run, strictly", {"--strict", "--login", "user", "--password", kPassword},
-         "3", 1, "st=0xFFFFFFF7", registered, "- failed to start service 'veltran_zvs'."},
-        {"services skipped", {"--skip-svc-start", "--skip-registration"}, "3", 0,
-         "st=0xFFFFFFFF", {"UpgradeTool --workflow=zvs"}, "Congratulations!"},
-        {"services skipped, with an account", {"--skip-svc-start", "--login", "user",
-                                               "--password", kPassword},
-         "", 0, "st=0xFFFFFFFF", {"UpgradeTool --workflow=zvs"}, "Congratulations!"},
+        {"zvs does not run, strictly",
+         {"--strict", "--login", "user", "--password", kPassword},
+         "3",
+         1,
+         "st=0xFFFFFFF7",
+         registered,
+         "- failed to start service 'veltran_zvs'."},
+        {"services skipped",
+         {"--skip-svc-start", "--skip-registration"},
+         "3",
+         0,
+         "st=0xFFFFFFFF",
+         {"UpgradeTool --workflow=zvs"},
+         "Congratulations!"},
+        {"services skipped, with an account",
+         {"--skip-svc-start", "--login", "user", "--password", kPassword},
+         "",
+         0,
+         "st=0xFFFFFFFF",
+         {"UpgradeTool --workflow=zvs"},
+         "Congratulations!"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         SampleMachine machine;
         machine.Run([&] {
             SampleMachine::Prepare({{"password", kPassword}});
-            if (!c.zvs_status.empty()) test_support::WriteStandInControl("veltran_zvs.status", c.zvs_status);
-            const RunResult install = RunInstaller(test_support::QuickMvsetupPath(),
-                                                   InstallArgs(test_support::SampleBundlePath(), c.more));
+            if (!c.zvs_status.empty())
+                test_support::WriteStandInControl("veltran_zvs.status", c.zvs_status);
+            const RunResult install =
+                RunInstaller(test_support::QuickMvsetupPath(),
+                             InstallArgs(test_support::SampleBundlePath(), c.more));
             EXPECT_EQ(install.exit_code, c.status) << install.err;
             EXPECT_TRUE(Holds(install.out, c.summary)) << install.out;
             EXPECT_TRUE(Holds(InstallerLogText(), c.word));
@@ -275,39 +296,93 @@ TEST(MvsetupScenarioTest, TheUninstallRemovesWhatTheLastProductLeaves) {
     };
     const Case kCases[] = {
         // "veltran_rsm" is started again once its package is gone, here through systemd.
-        {"purge", {"--auto", "--purge"}, {}, "", false,
+        {"purge",
+         {"--auto", "--purge"},
+         {},
+         "",
+         false,
          {"Please wait while uninstalling Backup Agent from the system..."},
          {"Purge mode selected, configuration files will be erased",
           "Launched 'rm -rf /var/run/Veltran', exit status 0",
           "Launched 'rm -rf /etc/Veltran', exit status 0",
           "Launched 'systemctl start veltran_rsm > /dev/null 2>&1', exit status 0"},
-         {}, false, false, "", {}, {}, true},
-        {"a protected partition", {"--auto"}, {}, "present", false,
+         {},
+         false,
+         false,
+         "",
+         {},
+         {},
+         true},
+        {"a protected partition",
+         {"--auto"},
+         {},
+         "present",
+         false,
          {"Harbrix has been successfully deleted.\n",
           "Please wait while uninstalling Backup Agent from the system..."},
          {"Launched '/usr/sbin/morvalintcmd --qsz_delete > /dev/null 2>&1', exit status 0"},
-         {}, true, false},
-        {"an active protected partition", {"--auto"}, {}, "active", false,
+         {},
+         true,
+         false},
+        {"an active protected partition",
+         {"--auto"},
+         {},
+         "active",
+         false,
          {"Harbrix has not been deleted, because it is an active partition. Before uninstalling "
           "the program, try to delete Harbrix manually.\n"},
          {"Launched '/usr/sbin/morvalintcmd --qsz_delete > /dev/null 2>&1', exit status 256"},
-         {}, true, false},
-        {"another product of the maker", {"--auto", "--purge"}, {}, "", true,
-         {"Backup Agent has been successfully removed from the system."}, {},
-         {"rm -rf"}, true, true},
-        {"no home directory", {"--auto"}, {{"HOME", ""}}, "", false, {},
+         {},
+         true,
+         false},
+        {"another product of the maker",
+         {"--auto", "--purge"},
+         {},
+         "",
+         true,
+         {"Backup Agent has been successfully removed from the system."},
+         {},
+         {"rm -rf"},
+         true,
+         true},
+        {"no home directory",
+         {"--auto"},
+         {{"HOME", ""}},
+         "",
+         false,
+         {},
          {"Launched 'rm -rf /.Veltran', exit status 0",
           "Launched 'rm -rf /usr/lib/Veltran', exit status 0"},
-         {}, true, false},
+         {},
+         true,
+         false},
         // The home directory reaches rm as one word: the directory of its own goes, nothing else.
-        {"a home with a blank", {"--auto"}, {{"HOME", "/home/a b"}}, "", false, {},
-         {"Launched 'rm -rf '/home/a b/.Veltran'', exit status 0"}, {}, true, false,
-         "mkdir -p '/home/a b/.Veltran' /home/a/.Veltran", {"/home/a/.Veltran"},
+        {"a home with a blank",
+         {"--auto"},
+         {{"HOME", "/home/a b"}},
+         "",
+         false,
+         {},
+         {"Launched 'rm -rf '/home/a b/.Veltran'', exit status 0"},
+         {},
+         true,
+         false,
+         "mkdir -p '/home/a b/.Veltran' /home/a/.Veltran",
+         {"/home/a/.Veltran"},
          {"/home/a b/.Veltran"}},
-        {"a home with a command", {"--auto"}, {{"HOME", "/home/x;mkdir -p /tmp/hit"}}, "", false,
-         {}, {"Launched 'rm -rf '/home/x;mkdir -p /tmp/hit/.Veltran'', exit status 0"}, {}, true,
-         false, "mkdir -p '/home/x;mkdir -p /tmp/hit/.Veltran' /home/x",
-         {"/home/x"}, {"/home/x;mkdir -p /tmp/hit/.Veltran", "/tmp/hit"}},
+        {"a home with a command",
+         {"--auto"},
+         {{"HOME", "/home/x;mkdir -p /tmp/hit"}},
+         "",
+         false,
+         {},
+         {"Launched 'rm -rf '/home/x;mkdir -p /tmp/hit/.Veltran'', exit status 0"},
+         {},
+         true,
+         false,
+         "mkdir -p '/home/x;mkdir -p /tmp/hit/.Veltran' /home/x",
+         {"/home/x"},
+         {"/home/x;mkdir -p /tmp/hit/.Veltran", "/tmp/hit"}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -324,13 +399,15 @@ TEST(MvsetupScenarioTest, TheUninstallRemovesWhatTheLastProductLeaves) {
                                  ": > /etc/systemd/system/veltran_rsm.service"),
                           0);
             if (c.other_product) {
-                ASSERT_EQ(system("mkdir -p /usr/lib/Veltran/Other/uninstall && "
-                                 "printf '#!/bin/sh\\n' > /usr/lib/Veltran/Other/uninstall/uninstall && "
-                                 "chmod 755 /usr/lib/Veltran/Other/uninstall/uninstall"),
-                          0);
+                ASSERT_EQ(
+                    system("mkdir -p /usr/lib/Veltran/Other/uninstall && "
+                           "printf '#!/bin/sh\\n' > /usr/lib/Veltran/Other/uninstall/uninstall && "
+                           "chmod 755 /usr/lib/Veltran/Other/uninstall/uninstall"),
+                    0);
             }
             if (!c.harbrix.empty()) test_support::WriteStandInControl("harbrix", c.harbrix);
-            if (!c.setup.empty()) ASSERT_EQ(RunProgram("/bin/bash", {"-c", "cd / && " + c.setup}).exit_code, 0);
+            if (!c.setup.empty())
+                ASSERT_EQ(RunProgram("/bin/bash", {"-c", "cd / && " + c.setup}).exit_code, 0);
             std::map<std::string, std::string> env = c.env;
             const bool no_home = env.count("HOME") != 0 && env["HOME"].empty();
             test_support::RunOptions options;
@@ -365,7 +442,8 @@ TEST(MvsetupScenarioTest, APrebuiltModuleForTheKernelSkipsThePrerequisites) {
     const std::string release = test_support::SplitLines(RunProgram("/bin/uname", {"-r"}).out)[0];
     std::vector<test_support::ZipMember> members = test_support::SampleBundleMembers();
     for (test_support::ZipMember& member : members)
-        if (member.name == "blkshot26_modules.lst") member.data = "3.10.0-862.el7.x86_64\n" + release + "\n";
+        if (member.name == "blkshot26_modules.lst")
+            member.data = "3.10.0-862.el7.x86_64\n" + release + "\n";
     test_support::TempDir dir;
     const std::string bundle = dir.WriteFile("prebuilt.zip", BuildZip(members));
     struct Case {
@@ -374,9 +452,11 @@ TEST(MvsetupScenarioTest, APrebuiltModuleForTheKernelSkipsThePrerequisites) {
         std::string line;
     };
     const Case kCases[] = {
-        {"checks skipped", {}, "Binary blkshot found for kernel " + release +
-                                   ". Skipping prerequisites check."},
-        {"weak modules no longer forced", {"--force-weak-blkshot"},
+        {"checks skipped",
+         {},
+         "Binary blkshot found for kernel " + release + ". Skipping prerequisites check."},
+        {"weak modules no longer forced",
+         {"--force-weak-blkshot"},
          "Binary blkshot found for kernel " + release +
              ". Skipping prerequisites check, resetting force_weak_blkshot"},
     };
@@ -412,27 +492,30 @@ TEST(MvsetupScenarioTest, TheAutoUpdateNameRunsUnattended) {
     machine.Run([&] {
         SampleMachine::Prepare();
         ASSERT_EQ(system("mkdir -p /sys/fs/cgroup/systemd /tmp/update && "
-                         ": > /sys/fs/cgroup/systemd/tasks"), 0);
+                         ": > /sys/fs/cgroup/systemd/tasks"),
+                  0);
         for (const char* name : {"linux_agent.inst", "linux_agent.inst2"})
             ASSERT_EQ(symlink(test_support::QuickMvsetupPath().c_str(),
-                              (std::string("/tmp/update/") + name).c_str()), 0);
+                              (std::string("/tmp/update/") + name).c_str()),
+                      0);
         const RunResult update = RunInstaller(
             "/tmp/update/linux_agent.inst",
             {"--skip-registration", "--packages-bundle", test_support::SampleBundlePath()});
         EXPECT_EQ(update.exit_code, 0) << update.err;
         EXPECT_TRUE(Holds(update.out, "Initializing...Done\n")) << update.out;
         const std::string log = InstallerLogText();
-        EXPECT_TRUE(InOrder(log, {"Forcing auto-update mode because of installer name "
-                                  "\"linux_agent.inst\".",
-                                  "Detaching from cgroup for auto-update.",
-                                  "Unattended install mode."}));
+        EXPECT_TRUE(
+            InOrder(log, {"Forcing auto-update mode because of installer name "
+                          "\"linux_agent.inst\".",
+                          "Detaching from cgroup for auto-update.", "Unattended install mode."}));
         const std::string tasks = ReadFileOrDie("/sys/fs/cgroup/systemd/tasks");
         EXPECT_FALSE(tasks.empty());
         EXPECT_EQ(tasks.find_first_not_of("0123456789"), std::string::npos) << tasks;
 
         const RunResult other = RunInstaller("/tmp/update/linux_agent.inst2", {"--version"});
         EXPECT_EQ(other.out, "12.5.12420\n");
-        EXPECT_EQ(test_support::CountOccurrences(InstallerLogText(), "Forcing auto-update mode"), 1u);
+        EXPECT_EQ(test_support::CountOccurrences(InstallerLogText(), "Forcing auto-update mode"),
+                  1u);
     });
 }
 
@@ -445,10 +528,9 @@ TEST(MvsetupScenarioTest, OnlyDashUTakesTheLibrariesOfTheUninstallDirectory) {
     SampleMachine machine;
     machine.Run([&] {
         SampleMachine::Prepare();
-        const RunResult install =
-            RunInstaller(test_support::QuickMvsetupPath(),
-                         {"--auto", "--skip-registration", "--packages-bundle",
-                          test_support::SampleBundlePath()});
+        const RunResult install = RunInstaller(
+            test_support::QuickMvsetupPath(), {"--auto", "--skip-registration", "--packages-bundle",
+                                               test_support::SampleBundlePath()});
         ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
         // The system's popt hidden once the packages are in (rpm itself needs it).
         ASSERT_EQ(mount(empty.c_str(), "/usr/lib/x86_64-linux-gnu/libpopt.so.0.0.2", nullptr,

@@ -38,24 +38,42 @@ bool Holds(const std::string& text, const std::string& part) {
 TEST(MvsetupSecretsTest, NoSecretIsWrittenDownButTheProxysInItsRegistryFile) {
     SKIP_WITHOUT_THROWAWAY_ROOT();
     const std::map<std::string, std::string> kSecrets = {
-        {"password", kPassword},          {"proxy password", kProxyPassword},
-        {"qms password", kQmsPassword},   {"token", kToken},
-        {"password in base64", kPasswordBase64}, {"qms password in base64", kQmsPasswordBase64}};
+        {"password", kPassword},
+        {"proxy password", kProxyPassword},
+        {"qms password", kQmsPassword},
+        {"token", kToken},
+        {"password in base64", kPasswordBase64},
+        {"qms password in base64", kQmsPasswordBase64}};
     SampleMachine machine;
     machine.Run([&] {
         SampleMachine::Prepare(
             {{"password", kPassword}, {"token", kToken}, {"qms-password", kQmsPassword}});
         std::vector<RunResult> runs;
-        runs.push_back(RunInstaller(
-            test_support::QuickMvsetupPath(),
-            {"--auto", "--packages-bundle", test_support::SampleBundlePath(), "--login", "user",
-             "--password", kPassword, "--http-proxy-host", "proxy.test", "--http-proxy-login",
-             "proxy-user", "--http-proxy-password", kProxyPassword, "--qdm", "--qms-address",
-             "qms.test", "--qms-login", "qms-user", "--qms-password", kQmsPassword}));
-        runs.push_back(RunInstaller(
-            test_support::QuickMvsetupPath(),
-            {"--auto", "--packages-bundle", test_support::SampleBundlePath(), "--token", kToken,
-             "--nimbrel", "https://service.test"}));
+        runs.push_back(
+            RunInstaller(test_support::QuickMvsetupPath(), {"--auto",
+                                                            "--packages-bundle",
+                                                            test_support::SampleBundlePath(),
+                                                            "--login",
+                                                            "user",
+                                                            "--password",
+                                                            kPassword,
+                                                            "--http-proxy-host",
+                                                            "proxy.test",
+                                                            "--http-proxy-login",
+                                                            "proxy-user",
+                                                            "--http-proxy-password",
+                                                            kProxyPassword,
+                                                            "--qdm",
+                                                            "--qms-address",
+                                                            "qms.test",
+                                                            "--qms-login",
+                                                            "qms-user",
+                                                            "--qms-password",
+                                                            kQmsPassword}));
+        runs.push_back(
+            RunInstaller(test_support::QuickMvsetupPath(),
+                         {"--auto", "--packages-bundle", test_support::SampleBundlePath(),
+                          "--token", kToken, "--nimbrel", "https://service.test"}));
         runs.push_back(RunInstaller(test_support::kUninstallerPath, {"--auto"}));
         for (const RunResult& run : runs) EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
 

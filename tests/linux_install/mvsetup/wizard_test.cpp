@@ -61,7 +61,8 @@ std::string HoldingBundle(const test_support::TempDir& dir) {
         {"post",
          "p=$PPID\n"
          "for i in 1 2 3 4 5 6 7 8; do\n"
-         "  case \"$(cat /proc/$p/comm)\" in mvsetup*) cat /proc/$p/maps > /tmp/wizard/maps; break;; "
+         "  case \"$(cat /proc/$p/comm)\" in mvsetup*) cat /proc/$p/maps > /tmp/wizard/maps; "
+         "break;; "
          "esac\n"
          "  p=$(awk '/^PPid:/ { print $2 }' /proc/$p/status)\n"
          "done\n"
@@ -125,8 +126,8 @@ TEST(MvsetupWizardTest, InstallsThroughTheComponentScreenAndThePackageWindow) {
     machine.Run([&] {
         SampleMachine::Prepare();
         ASSERT_EQ(system("mkdir -p /tmp/wizard"), 0);
-        const TmuxPane pane = Wizard({test_support::QuickMvsetupPath(), "--packages-bundle",
-                                      bundle, "--skip-registration"});
+        const TmuxPane pane = Wizard(
+            {test_support::QuickMvsetupPath(), "--packages-bundle", bundle, "--skip-registration"});
         ASSERT_TRUE(pane.started()) << pane.error();
         ASSERT_TRUE(pane.WaitForText("Component Selection")) << pane.Screen();
         const std::string components = pane.Screen();
@@ -141,8 +142,9 @@ TEST(MvsetupWizardTest, InstallsThroughTheComponentScreenAndThePackageWindow) {
         ASSERT_TRUE(WaitForFile(kWaiting)) << pane.Screen();
         ASSERT_TRUE(pane.WaitForText("Name:    dkms-2.2.0.3-99")) << pane.Screen();
         const std::string packages = pane.Screen();
-        for (const char* shown : {"Installing Backup Agent Packages", "Summary: dkms held by the test",
-                                  "Package progress", "Overall progress"})
+        for (const char* shown :
+             {"Installing Backup Agent Packages", "Summary: dkms held by the test",
+              "Package progress", "Overall progress"})
             EXPECT_TRUE(Holds(packages, shown)) << shown << "\n" << packages;
         const std::string maps = ReadFileOrDie(kMaps);
         EXPECT_TRUE(Holds(maps, "/libnewt.so (deleted)")) << maps;
@@ -151,8 +153,9 @@ TEST(MvsetupWizardTest, InstallsThroughTheComponentScreenAndThePackageWindow) {
         ASSERT_EQ(system("touch /tmp/wizard/go"), 0);
 
         EXPECT_EQ(FinishInstall(pane), 0);
-        EXPECT_EQ(test_support::InstalledPackages(),
-                  (Strings{"KeepwellAgent-12.5.12420", "blkshot26_modules-0.7.120", "dkms-2.2.0.3"}));
+        EXPECT_EQ(
+            test_support::InstalledPackages(),
+            (Strings{"KeepwellAgent-12.5.12420", "blkshot26_modules-0.7.120", "dkms-2.2.0.3"}));
         ExpectNoCopiesLeft();
     });
 }
@@ -207,9 +210,9 @@ TEST(MvsetupWizardTest, AnUnattendedRunMapsNeitherNewtNorSlang) {
     machine.Run([&] {
         SampleMachine::Prepare();
         ASSERT_EQ(system("mkdir -p /tmp/wizard && touch /tmp/wizard/go"), 0);
-        const RunResult install = RunInstaller(
-            test_support::QuickMvsetupPath(),
-            {"--auto", "--skip-registration", "--packages-bundle", bundle});
+        const RunResult install =
+            RunInstaller(test_support::QuickMvsetupPath(),
+                         {"--auto", "--skip-registration", "--packages-bundle", bundle});
         EXPECT_EQ(install.exit_code, 0) << install.err;
         const std::string maps = ReadFileOrDie(kMaps);
         EXPECT_TRUE(Holds(maps, "libpopt")) << maps;
@@ -273,8 +276,10 @@ TEST(MvsetupWizardTest, TheUninstallerAsksAndItsCheckboxDecidesThePurge) {
             ASSERT_TRUE(pane.WaitForText("Clean up all product traces")) << pane.Screen();
             const std::string question = pane.Screen();
             EXPECT_TRUE(Holds(question, "Uninstall")) << question;
-            EXPECT_TRUE(Holds(question, "You have chosen to uninstall Backup Agent from the system."));
-            EXPECT_TRUE(Holds(question, c.args.empty() ? "[ ] Clean up" : "[*] Clean up")) << question;
+            EXPECT_TRUE(
+                Holds(question, "You have chosen to uninstall Backup Agent from the system."));
+            EXPECT_TRUE(Holds(question, c.args.empty() ? "[ ] Clean up" : "[*] Clean up"))
+                << question;
             pane.SendKeys(c.keys);
             if (c.removed) {
                 ASSERT_TRUE(pane.WaitForText("successfully removed", 20000)) << pane.Screen();
