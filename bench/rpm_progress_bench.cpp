@@ -45,12 +45,7 @@ std::string LargeBundle(const test_support::TempDir& dir) {
     agent.summary = "KeepwellAgent with a large file";
     agent.description = "The sample agent package with a file for many progress lines.";
     agent.files = {{"/usr/share/veltran-bench/payload.bin", std::string(kPayloadBytes, '\0')}};
-    std::vector<test_support::ZipMember> members;
-    for (const test_support::ZipMember& member : test_support::SampleBundleMembers())
-        if (member.name.rfind("KeepwellAgent-", 0) != 0) members.push_back(member);
-    members.emplace_back(rpmbuild::RpmFileName(agent),
-                         test_support::ReadFileOrDie(test_support::TestRpm(agent)), 0);
-    return dir.WriteFile("large.zip", test_support::BuildZip(members));
+    return dir.WriteFile("large.zip", test_support::SampleBundleWith(agent));
 }
 
 // One install of the product's feature, timed, with the wizard's package window or without a
@@ -105,7 +100,7 @@ int Measure(int report) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int, char** argv) {
     if (!test_support::ThrowawayRoot::Unavailable().empty()) {
         printf("rpm_progress_bench: %s\n", test_support::ThrowawayRoot::Unavailable().c_str());
         return 0;

@@ -5,6 +5,7 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -127,6 +128,18 @@ std::vector<ZipMember> SampleBundleMembers() {
     return members;
 }
 
+std::string SampleBundleWith(const RpmPackage& package) {
+    std::vector<ZipMember> members;
+    for (ZipMember& member : SampleBundleMembers()) {
+        const bool same_name =
+            member.name.rfind(package.name + "-", 0) == 0 &&
+            isdigit(static_cast<unsigned char>(member.name[package.name.size() + 1]));
+        if (!same_name) members.push_back(std::move(member));
+    }
+    members.emplace_back(rpmbuild::RpmFileName(package), ReadWhole(TestRpm(package)), 0);
+    return BuildZip(members);
+}
+
 std::string InstallerWithArchive(const std::string& program, const std::string& dir,
                                  const std::string& archive) {
     MakeDirs(dir);
@@ -176,6 +189,15 @@ std::vector<std::string> InstalledPackages() {
     std::vector<std::string> packages = SplitLines(query.out);
     std::sort(packages.begin(), packages.end());
     return packages;
+}
+
+bool Holds(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
 }
 
 void WriteStandInControl(const std::string& name, const std::string& content) {

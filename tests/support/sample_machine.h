@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/support/process_runner.h"
+#include "tests/support/test_rpms.h"
 #include "tests/support/throwaway_root.h"
 #include "tests/support/zip_writer.h"
 
@@ -72,6 +73,8 @@ std::vector<ZipMember> ResourceArchiveMembers(
 // The files of the sample product's package container (its RPMs and "blkshot26_modules.lst"),
 // for bundles of a test's own.
 std::vector<ZipMember> SampleBundleMembers();
+// A zip of those files with the sample's package of `package`'s name replaced by `package`.
+std::string SampleBundleWith(const RpmPackage& package);
 
 // In a body: a copy of the installer `program` as `dir`/mvsetup with `archive` (a zip) as the
 // ".dat" beside it, which replaces its own archive; returns the copy's path.
@@ -93,5 +96,9 @@ std::string InstallerLogText();
 std::vector<std::string> StandInCalls();
 std::vector<std::string> InstalledPackages();
 void WriteStandInControl(const std::string& name, const std::string& content);
+
+// Whether `text` holds `part`; whether an entry (a link too) is at `path`.
+bool Holds(const std::string& text, const std::string& part);
+bool Exists(const std::string& path);
 
 }  // namespace test_support

@@ -23,21 +23,14 @@
 namespace {
 
 using test_support::BuildZip;
+using test_support::Exists;
+using test_support::Holds;
 using test_support::RunInstaller;
 using test_support::RunProgram;
 using test_support::RunResult;
 using test_support::SampleMachine;
 using test_support::ZipMember;
 using Strings = std::vector<std::string>;
-
-bool Holds(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-bool Exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
 
 // Every entry in the temporary directory, the home directory and, unless left out, the maker's
 // folders: its path, type and link target.

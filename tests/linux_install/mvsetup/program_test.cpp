@@ -18,6 +18,7 @@
 namespace {
 
 using test_support::BuildZip;
+using test_support::Holds;
 using test_support::InstallerLogText;
 using test_support::MvsetupPath;
 using test_support::RunInstaller;
@@ -27,10 +28,6 @@ using test_support::SampleBundlePath;
 using test_support::SampleMachine;
 using test_support::ZipMember;
 using Strings = std::vector<std::string>;
-
-bool Holds(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // The installer as the user nobody runs it.
 RunResult RunAsNobody(const Strings& args) {
@@ -136,13 +133,16 @@ TEST(MvsetupProgramTest, AnswersEachKindOfCommandLine) {
             SCOPED_TRACE(c.name);
             const RunResult run =
                 c.as_nobody ? RunAsNobody(c.args) : RunInstaller(MvsetupPath(), c.args);
-            if (!c.out.empty() && c.out[0] == '~')
+            if (!c.out.empty() && c.out[0] == '~') {
                 EXPECT_TRUE(Holds(run.out, c.out.substr(1))) << run.out;
-            else
+            } else {
                 EXPECT_EQ(run.out, c.out);
+            }
             EXPECT_EQ(run.err, c.err);
             EXPECT_EQ(run.exit_code, c.status);
-            if (!c.log.empty()) EXPECT_TRUE(Holds(InstallerLogText(), c.log));
+            if (!c.log.empty()) {
+                EXPECT_TRUE(Holds(InstallerLogText(), c.log));
+            }
         }
         // Every run opened the log with a blank line and its version; none installed anything.
         const Strings lines = test_support::SplitLines(InstallerLogText());
@@ -245,13 +245,9 @@ TEST(MvsetupProgramTest, RefusesAnIncompatibleProductAndShowsRpmsComplaint) {
     refusing.summary = "KeepwellAgent refused";
     refusing.description = "A package whose install fails.";
     refusing.scriptlets = {{"pre", "echo 'the agent refuses to be installed' >&2; exit 1"}};
-    std::vector<ZipMember> members;
-    for (const ZipMember& member : test_support::SampleBundleMembers())
-        if (member.name.rfind("KeepwellAgent-", 0) != 0) members.push_back(member);
-    members.emplace_back(rpmbuild::RpmFileName(refusing),
-                         test_support::ReadFileOrDie(test_support::TestRpm(refusing)), 0);
     test_support::TempDir dir;
-    const std::string refused = dir.WriteFile("refused.zip", BuildZip(members));
+    const std::string refused =
+        dir.WriteFile("refused.zip", test_support::SampleBundleWith(refusing));
 
     SampleMachine machine;
     machine.root().AddFake(test_support::kUninstallerPath,

@@ -25,6 +25,8 @@
 namespace {
 
 using test_support::BuildZip;
+using test_support::Exists;
+using test_support::Holds;
 using test_support::InstalledPackages;
 using test_support::InstallerLogText;
 using test_support::ReadFileOrDie;
@@ -41,15 +43,6 @@ constexpr char kCrontabSection[] =
     "# Start of Veltran scheduler section. Please don't edit it manually.\n"
     "0 3 * * * /usr/lib/Veltran/Keepwell/schedmgr run 1\n"
     "# End of Veltran scheduler section.\n";
-
-bool Holds(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-bool Exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
 
 // Whether `parts` stand in `text` in this order.
 ::testing::AssertionResult InOrder(const std::string& text, const Strings& parts) {
@@ -394,10 +387,11 @@ TEST(MvsetupScenarioTest, TheUninstallRemovesWhatTheLastProductLeaves) {
                                                    InstallArgs(test_support::SampleBundlePath()));
             ASSERT_EQ(install.exit_code, 0) << install.err;
             SetRootCrontab(kCrontabSection);
-            if (c.rsm_unit)
+            if (c.rsm_unit) {
                 ASSERT_EQ(system("mkdir -p /etc/systemd/system && "
                                  ": > /etc/systemd/system/veltran_rsm.service"),
                           0);
+            }
             if (c.other_product) {
                 ASSERT_EQ(
                     system("mkdir -p /usr/lib/Veltran/Other/uninstall && "
@@ -406,8 +400,9 @@ TEST(MvsetupScenarioTest, TheUninstallRemovesWhatTheLastProductLeaves) {
                     0);
             }
             if (!c.harbrix.empty()) test_support::WriteStandInControl("harbrix", c.harbrix);
-            if (!c.setup.empty())
+            if (!c.setup.empty()) {
                 ASSERT_EQ(RunProgram("/bin/bash", {"-c", "cd / && " + c.setup}).exit_code, 0);
+            }
             std::map<std::string, std::string> env = c.env;
             const bool no_home = env.count("HOME") != 0 && env["HOME"].empty();
             test_support::RunOptions options;

@@ -19,6 +19,7 @@
 
 namespace {
 
+using test_support::Holds;
 using test_support::RunInstaller;
 using test_support::RunResult;
 using test_support::SampleMachine;
@@ -30,10 +31,6 @@ constexpr char kToken[] = "Token-secret-H4w";
 // The base64 forms that the registration tool and the role shell receive.
 constexpr char kPasswordBase64[] = "QWNjb3VudC1zZWNyZXQtUTd2";
 constexpr char kQmsPasswordBase64[] = "UW1zLXNlY3JldC1aOXQ=";
-
-bool Holds(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 TEST(MvsetupSecretsTest, NoSecretIsWrittenDownButTheProxysInItsRegistryFile) {
     SKIP_WITHOUT_THROWAWAY_ROOT();

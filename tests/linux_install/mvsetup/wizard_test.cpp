@@ -23,6 +23,8 @@
 namespace {
 
 using test_support::BuildZip;
+using test_support::Exists;
+using test_support::Holds;
 using test_support::ReadFileOrDie;
 using test_support::RunInstaller;
 using test_support::RunProgram;
@@ -38,15 +40,6 @@ constexpr char kMaps[] = "/tmp/wizard/maps";
 // What the newt and slang libraries are called in a memory map.
 constexpr char kSystemNewt[] = "/usr/lib/x86_64-linux-gnu/libnewt.so.0.52.23";
 constexpr char kSystemSlang[] = "/usr/lib/x86_64-linux-gnu/libslang.so.2.3.3";
-
-bool Holds(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-bool Exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
 
 // The sample bundle with its dkms package holding the transaction at its scriptlet: it copies the
 // installer's memory map, says it waits and waits (30 s at most) until the test lets it go.
@@ -68,11 +61,7 @@ std::string HoldingBundle(const test_support::TempDir& dir) {
          "done\n"
          "touch /tmp/wizard/waiting\n"
          "i=0; while [ ! -e /tmp/wizard/go ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done\n"}};
-    std::vector<ZipMember> members = test_support::SampleBundleMembers();
-    for (ZipMember& member : members)
-        if (member.name == rpmbuild::RpmFileName(dkms))
-            member.data = ReadFileOrDie(test_support::TestRpm(dkms));
-    return dir.WriteFile("holding.zip", BuildZip(members));
+    return dir.WriteFile("holding.zip", test_support::SampleBundleWith(dkms));
 }
 
 // The wizard of `command` in a terminal of 80 x 25.
