@@ -94,15 +94,21 @@ int main() {
     test_support::SampleMachine machine;
     const RunResult demo = machine.Run([&] {
         test_support::SampleMachine::Prepare({{"password", kPassword}});
+        const auto args = [](const std::string& bundle) {
+            return Strings{"--auto",        "--packages-bundle",
+                           bundle,          "--login",
+                           "demo",          "--password",
+                           kPassword,       "--http-proxy-host",
+                           "proxy.example", "--http-proxy-port",
+                           "3128",          "--http-proxy-login",
+                           "demo-proxy",    "--http-proxy-password",
+                           kProxyPassword};
+        };
         Step("1. Install the sample product unattended, with an account and a proxy",
-             test_support::MvsetupPath(),
-             {"--auto", "--packages-bundle", test_support::SampleBundlePath(), "--login", "demo",
-              "--password", kPassword, "--http-proxy-host", "proxy.example", "--http-proxy-port",
-              "3128", "--http-proxy-login", "demo-proxy", "--http-proxy-password", kProxyPassword});
+             test_support::MvsetupPath(), args(test_support::SampleBundlePath()));
         ShowInstalled();
-        Step("2. Upgrade it with the newer bundle", test_support::MvsetupPath(),
-             {"--auto", "--packages-bundle", test_support::NewerBundlePath(), "--login", "demo",
-              "--password", kPassword});
+        Step("2. The same with the newer bundle: an upgrade of its packages",
+             test_support::MvsetupPath(), args(test_support::NewerBundlePath()));
         ShowInstalled();
         Step("3. Uninstall it with the installed uninstaller", test_support::kUninstallerPath,
              {"--auto"});

@@ -419,6 +419,9 @@ TEST(MvsetupScenarioTest, TheUninstallRemovesWhatTheLastProductLeaves) {
             EXPECT_EQ(Exists("/etc/Veltran"), c.configuration_kept);
             EXPECT_EQ(Exists("/usr/lib/Veltran"), c.maker_kept);
             EXPECT_EQ(RootCrontab(), c.maker_kept ? kCrontabSection : "");
+            // The feature's values stay while another product of the maker is installed.
+            EXPECT_EQ(RegistryString(u"Software\\Veltran\\Keepwell\\Settings", u"ZVSHttpPort"),
+                      c.maker_kept ? std::optional<std::string>("9877") : std::nullopt);
             for (const std::string& path : c.kept) EXPECT_TRUE(Exists(path)) << path;
             for (const std::string& path : c.gone) EXPECT_FALSE(Exists(path)) << path;
             // The agent's packages go in every case.

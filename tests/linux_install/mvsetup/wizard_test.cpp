@@ -210,23 +210,44 @@ TEST(MvsetupWizardTest, AnUnattendedRunMapsNeitherNewtNorSlang) {
     });
 }
 
-TEST(MvsetupWizardTest, AnIncompatibleProductEndsInTheErrorBox) {
+// Errors that end the run before anything is installed end in the error box, with exit status 1.
+TEST(MvsetupWizardTest, AnErrorThatEndsTheRunShowsTheErrorBox) {
     SKIP_WITHOUT_THROWAWAY_ROOT();
-    SampleMachine machine;
-    machine.root().AddFake(test_support::kUninstallerPath,
-                           "[ \"$1\" = --product-info ] && echo 'QB_ADVANCED 12.5.1'");
-    machine.Run([&] {
-        SampleMachine::Prepare();
-        const TmuxPane pane = Wizard({test_support::MvsetupPath(), "--packages-bundle",
-                                      test_support::SampleBundlePath(), "--skip-registration"});
-        ASSERT_TRUE(pane.started()) << pane.error();
-        ASSERT_TRUE(pane.WaitForText("that you are going to install.")) << pane.Screen();
-        const std::string box = pane.Screen();
-        EXPECT_TRUE(Holds(box, "Error")) << box;
-        EXPECT_TRUE(Holds(box, "Exit")) << box;
-        pane.SendKeys({"Enter"});
-        EXPECT_EQ(pane.WaitForExit(), 1);
-    });
+    struct Case {
+        const char* name;
+        Strings prefix;  // what starts the installer
+        std::string shown;
+    };
+    const Case kCases[] = {
+        {"an incompatible product", {}, "that you are going to install."},
+        {"another user than root",
+         {"/usr/bin/setpriv", "--reuid", "65534", "--regid", "65534", "--clear-groups"},
+         "You should run this program as root"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SampleMachine machine;
+        machine.root().AddFake(test_support::kUninstallerPath,
+                               "[ \"$1\" = --product-info ] && echo 'QB_ADVANCED 12.5.1'");
+        machine.Run([&] {
+            SampleMachine::Prepare();
+            Strings command = c.prefix;
+            for (const std::string& arg :
+                 {test_support::MvsetupPath(), std::string("--packages-bundle"),
+                  test_support::SampleBundlePath(), std::string("--skip-registration")})
+                command.push_back(arg);
+            const TmuxPane pane = Wizard(command);
+            ASSERT_TRUE(pane.started()) << pane.error();
+            ASSERT_TRUE(pane.WaitForText(c.shown)) << pane.Screen();
+            const std::string box = pane.Screen();
+            EXPECT_TRUE(Holds(box, "Error")) << box;
+            EXPECT_TRUE(Holds(box, "Exit")) << box;
+            // The text UI had started: its root text stands behind the box.
+            EXPECT_TRUE(Holds(box, "Backup Agent Setup Powered by Veltran Strelvik Engine")) << box;
+            pane.SendKeys({"Enter"});
+            EXPECT_EQ(pane.WaitForExit(), 1);
+        });
+    }
 }
 
 // The installed uninstaller asks before it removes anything; its checkbox decides the purge,
