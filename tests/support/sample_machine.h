@@ -51,6 +51,13 @@ public:
 
     ThrowawayRoot& root() { return root_; }
 
+    // Gives the runs a temporary directory and a home directory ("/root") of their own, empty at
+    // first, so that what other programs of the host write into theirs never shows.
+    void IsolateTemporaryAndHome() {
+        root_.Tmpfs("/var/tmp", 01777);
+        root_.Tmpfs("/root", 0700);
+    }
+
     // Runs `body` in the machine (ThrowawayRoot::Run).
     RunResult Run(const std::function<void()>& body,
                   const RunOptions& options = RunOptions()) const {

@@ -75,6 +75,7 @@ TEST(MvsetupDamagedInputTest, AnArchiveThatCannotServeEndsTheRunWith255) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         SampleMachine machine;
+        machine.IsolateTemporaryAndHome();
         machine.Run([&] {
             const std::string program = InstallerWithOwnArchive(c.archive);
             const std::string before = Listing();
@@ -94,6 +95,7 @@ TEST(MvsetupDamagedInputTest, APoptCopyThatDoesNotLoadEndsTheRunWith255) {
     test_support::TempDir dir;
     const std::string empty = dir.WriteFile("empty", "");
     SampleMachine machine;
+    machine.IsolateTemporaryAndHome();
     machine.root().Bind(empty, "/usr/lib/x86_64-linux-gnu/libpopt.so.0.0.2");
     machine.Run([&] {
         const std::string program = test_support::InstallerWithArchive(
@@ -146,6 +148,7 @@ TEST(MvsetupDamagedInputTest, ABundleThatFailsItsCheckInstallsNothing) {
         {"no bundle", missing, {}, "Read " + missing + " error.\n"},
     };
     SampleMachine machine;
+    machine.IsolateTemporaryAndHome();
     machine.Run([&] {
         SampleMachine::Prepare();
         for (const Case& c : kCases) {
@@ -174,6 +177,7 @@ TEST(MvsetupDamagedInputTest, ABundleThatFailsItsCheckInstallsNothing) {
 TEST(MvsetupDamagedInputTest, PlantedLinksAreNeverFollowed) {
     SKIP_WITHOUT_THROWAWAY_ROOT();
     SampleMachine machine;
+    machine.IsolateTemporaryAndHome();
     machine.Run([&] {
         SampleMachine::Prepare({{"password", "pw"}});
         ASSERT_EQ(system("mkdir -p /tmp/victim && echo kept > /tmp/victim/file"), 0);
@@ -203,7 +207,12 @@ TEST(MvsetupDamagedInputTest, PlantedLinksAreNeverFollowed) {
                 planted = planted || line.rfind("/var/tmp/" + name + " ", 0) == 0;
             if (!planted) expected += line + "\n";
         }
-        EXPECT_EQ(Listing(false), expected);
+        // rpm itself makes its default database's folder when asked whether it manages the
+        // system's packages.
+        std::string after;
+        for (const std::string& line : test_support::SplitLines(Listing(false)))
+            if (line != "/root/.rpmdb d ") after += line + "\n";
+        EXPECT_EQ(after, expected);
     });
 }
 

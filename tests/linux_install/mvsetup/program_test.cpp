@@ -214,6 +214,7 @@ TEST(MvsetupProgramTest, ListsTheComponentsOfItsDescription) {
 TEST(MvsetupProgramTest, ListsThePrebuiltModulesOfTheBundle) {
     SKIP_WITHOUT_THROWAWAY_ROOT();
     SampleMachine machine;
+    machine.IsolateTemporaryAndHome();
     machine.Run([&] {
         const std::string temporary_before = RunProgram("/bin/ls", {"-A", "/var/tmp"}).out;
         test_support::TempDir dir;

@@ -110,6 +110,7 @@ TEST(MvsetupWizardTest, InstallsThroughTheComponentScreenAndThePackageWindow) {
     const std::string bundle = HoldingBundle(dir);
     const std::string empty = dir.WriteFile("empty", "");
     SampleMachine machine;
+    machine.IsolateTemporaryAndHome();
     // Without the system's newt the archive's is loaded, over the system's slang.
     machine.root().Bind(empty, kSystemNewt);
     machine.Run([&] {
@@ -160,6 +161,7 @@ TEST(MvsetupWizardTest, OneOptionalFeatureIsInstalledWithoutTheComponentScreen) 
         "<package name=\"blkshot26_modules\"/><package name=\"dkms\"/></feature_def>"
         "<feature_def name=\"Tollivane\" basefeature=\"1\"/></msidb>";
     SampleMachine machine;
+    machine.IsolateTemporaryAndHome();
     // Without the system's newt and slang the archive's slang and newt are loaded.
     machine.root().Bind(empty, kSystemNewt);
     machine.root().Bind(empty, kSystemSlang);
