@@ -45,14 +45,17 @@ void AppendLines(FILE* file, std::vector<std::string>& list) {
 
 }  // namespace
 
+void ReadBinaryModuleList(std::vector<std::string>& list) {
+    const ExtractedCopy copy(ExtractDataFile(GetInstallerTempDir().c_str(), kListName, nullptr));
+    FILE* file = fopen(copy.path().c_str(), "re");
+    if (file == nullptr) return;
+    AppendLines(file, list);
+    fclose(file);
+}
+
 void LoadBinaryModuleList(std::vector<std::string>& list) {
     try {
-        const ExtractedCopy copy(
-            ExtractDataFile(GetInstallerTempDir().c_str(), kListName, nullptr));
-        FILE* file = fopen(copy.path().c_str(), "re");
-        if (file == nullptr) return;
-        AppendLines(file, list);
-        fclose(file);
+        ReadBinaryModuleList(list);
     } catch (const FatalError& error) {
         InstallerLog::Error(
             "%s", error.GetDescription() != nullptr ? error.GetDescription() : "Fatal error");

@@ -16,5 +16,7 @@ bool InstallKernelModule(const char* name, const char* version);
 bool IsModuleAvailableToModprobe(const char* name);
 
 // Appends the lines of the data file "blkshot26_modules.lst" (line ends cut, empty lines kept).
-// A file that cannot be had is logged and leaves the list as it is.
+// A file that cannot be had throws the FatalError of its extraction.
+void ReadBinaryModuleList(std::vector<std::string>& list);
+// The same, with a file that cannot be had logged at error level: the list stays as it is.
 void LoadBinaryModuleList(std::vector<std::string>& list);

@@ -18,6 +18,9 @@ int64_t g_now = 0;
 int64_t TestNow() { return g_now; }
 
 constexpr char kInside[] = "/run/vsamba";
+// The helper programs' folder, bound into the root: the tmpfs over "/tmp" would hide a build
+// folder that lies below it.
+constexpr char kHelpersInside[] = "/run/vsamba-helpers";
 
 }  // namespace
 
@@ -47,11 +50,12 @@ BrowserRootTest::~BrowserRootTest() { LinuxEx::detail::SetResolvConfPathForTesti
 
 void BrowserRootTest::SetUp() {
     SKIP_WITHOUT_THROWAWAY_ROOT();
-    fake_ = std::make_unique<FakeVsamba>(dir_, kInside);
+    fake_ = std::make_unique<FakeVsamba>(dir_, kInside, HelperInRoot("fake_vsamba_helper"));
     WriteResolvConf("");
     static const std::string inside_resolv_conf = std::string(kInside) + "/resolv.conf";
     LinuxEx::detail::SetResolvConfPathForTesting(inside_resolv_conf.c_str());
     root_.Bind(dir_, kInside);
+    root_.Bind(VELTRAN_TEST_HELPER_DIR, kHelpersInside);
     root_.Bind(files_.WriteFile("hosts", "127.0.0.1 localhost\n"), "/etc/hosts");
     root_.Bind(files_.WriteFile("nsswitch.conf", "hosts: files\n"), "/etc/nsswitch.conf");
     root_.Tmpfs("/tmp", 01777);
@@ -90,6 +94,10 @@ std::vector<std::string> MountPoints() {
         points.push_back(field);
     }
     return points;
+}
+
+std::string HelperInRoot(const std::string& name) {
+    return std::string(kHelpersInside) + "/" + name;
 }
 
 std::vector<std::string> MountDirectories() {

@@ -71,6 +71,9 @@ SambaBrowserImpl::HostInfo* ReportHost(const std::string& workgroup, const std::
 
 // The mount points of this process's namespace.
 std::vector<std::string> MountPoints();
+// Where a body in the browser's root finds the helper program `name`.
+std::string HelperInRoot(const std::string& name);
+
 // The entries of "/tmp" whose names begin with ".mnt_net_".
 std::vector<std::string> MountDirectories();
 

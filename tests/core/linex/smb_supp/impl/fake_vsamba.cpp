@@ -24,14 +24,16 @@ void Append(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-FakeVsamba::FakeVsamba(const std::string& dir, const std::string& seen_at)
+FakeVsamba::FakeVsamba(const std::string& dir, const std::string& seen_at,
+                       const std::string& program)
     : dir_(dir), seen_at_dir_(seen_at.empty() ? dir : seen_at) {
     if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
         throw std::runtime_error("cannot create " + dir);
     const std::string link = dir + "/vsamba";
     unlink(link.c_str());
-    if (symlink(test_support::HelperPath("fake_vsamba_helper").c_str(), link.c_str()) != 0)
-        throw std::runtime_error("cannot link " + link);
+    const std::string target =
+        program.empty() ? test_support::HelperPath("fake_vsamba_helper") : program;
+    if (symlink(target.c_str(), link.c_str()) != 0) throw std::runtime_error("cannot link " + link);
     ClearAnswers();
     ClearCalls();
     seen_at_path_ = seen_at_dir_ + "/vsamba";

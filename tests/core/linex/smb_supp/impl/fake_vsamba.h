@@ -20,7 +20,10 @@ class FakeVsamba {
 public:
     // The fake and its files in `dir` (made when missing). The browser's helper path table
     // names it at `seen_at` ("<dir>/vsamba" when empty): where the code under test finds `dir`.
-    explicit FakeVsamba(const std::string& dir, const std::string& seen_at = "");
+    // The fake's link in `dir` points at `program` (the helper program itself when empty): where
+    // the code under test finds fake_vsamba_helper.
+    explicit FakeVsamba(const std::string& dir, const std::string& seen_at = "",
+                        const std::string& program = "");
     ~FakeVsamba();
     FakeVsamba(const FakeVsamba&) = delete;
     FakeVsamba& operator=(const FakeVsamba&) = delete;

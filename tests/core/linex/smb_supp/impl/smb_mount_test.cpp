@@ -276,7 +276,7 @@ TEST_F(MountTest, DestroyedBrowserUnmountsTheSharesOfAHostKnownOnlyByName) {
 TEST_F(MountTest, AtExitTheBrowserUnmountsAndRemovesItsDirectories) {
     RunInRoot([&] {
         const test_support::RunResult r =
-            test_support::RunProgram(test_support::HelperPath("smb_exit_helper"), {fake_->path()});
+            test_support::RunProgram(smb_test::HelperInRoot("smb_exit_helper"), {fake_->path()});
         ASSERT_EQ(r.exit_code, 0) << r.err;
         // "<mounted path> <mounted path> <queried path>"
         std::istringstream paths(r.out);
