@@ -11,6 +11,7 @@
 #include "schedule/linux/lib/record_tables.h"
 #include "schedule/linux/lib/task_record.h"
 #include "tests/schedule/linux/lib/scheduler_env.h"
+#include "tests/schedule/linux/lib/task_files.h"
 
 namespace scheduler_test {
 
@@ -22,6 +23,15 @@ inline task_file_record TaskRecord(uint32_t id, uint32_t flags, uint32_t product
     record.Id = id;
     record.Task.Flags = flags;
     record.Task.Product = product;
+    return record;
+}
+
+// An enabled task whose command is "/bin/sh" with `arguments` (shell text).
+inline task_file_record ShellTask(uint32_t id, const std::string& arguments,
+                                  uint32_t flags = kTaskEnabled) {
+    task_file_record record = TaskRecord(id, flags);
+    CopyText(record.Task.ExecApp, u"/bin/sh");
+    CopyText(record.Task.ExecCmd, Common::U16StringFromUtf8(arguments.c_str()));
     return record;
 }
 
