@@ -38,6 +38,7 @@
 
 namespace {
 
+using scheduler_test::CopyText;
 using scheduler_test::Exists;
 using scheduler_test::ShellTask;
 using scheduler_test::TaskRecord;
@@ -62,6 +63,8 @@ std::vector<std::string> Events(scheduler_test::Waiter& waiter) {
     return events;
 }
 
+std::u16string Wide(const std::string& path) { return Common::U16StringFromUtf8(path.c_str()); }
+
 // Waits up to 10 seconds for `done`.
 bool AwaitThat(const std::function<bool()>& done) {
     for (int i = 0; i < 1000; ++i) {
@@ -80,9 +83,21 @@ protected:
         scheduler_test::StoreTask(env_, kUid, record);
         scheduler_test::StoreInternalData(env_, kUid, record.Id, 0, 0);
     }
-    task_file_record Stored(uint32_t id) const { return scheduler_test::StoredTask(env_, kUid, id); }
+    // A file that a wrapper is writing cannot be read for that moment: the next reading counts.
+    task_file_record Stored(uint32_t id) const {
+        task_file_record record = TaskRecord(0, 0);
+        EXPECT_TRUE(AwaitThat([&] {
+            return LoadRecordFromFile(&record, kTaskFileFields, Wide(scheduler_test::TaskFile(env_, kUid, id)).c_str()) == 0;
+        }));
+        return record;
+    }
     task_internal_data Idata(uint32_t id) const {
-        return scheduler_test::StoredInternalData(env_, kUid, id);
+        task_internal_data data{0xFFFFFFFF, 0xFFFFFFFF};
+        EXPECT_TRUE(AwaitThat([&] {
+            return LoadRecordFromFile(&data, kInternalDataFields,
+                                      Wide(scheduler_test::InternalDataFile(env_, kUid, id)).c_str()) == 0;
+        }));
+        return data;
     }
     uint32_t Run(uint32_t id, bool postponed = false) {
         task_file_record record = TaskRecord(id, 0);
@@ -201,21 +216,23 @@ TEST_F(TaskRunTest, RefusesAnApplicationThatTheShellWouldReadMore) {
     ASSERT_EQ(::mkdir(work.c_str(), 0755), 0);
     struct Case {
         const char* name;  // of a link to /bin/sh in the folder
+        bool exists;
         uint32_t expected;
     };
     const Case kCases[] = {
-        {"sh\"; touch made; \"x", 87},
-        {"sh$(touch made)", 87},
-        {"sh`touch made`", 87},
-        {"sh\\", 87},
-        {"plain sh", 0},  // the same link, and blanks, are fine
+        {"sh\"; touch made; \"x", true, 87},
+        {"sh$(touch made)", true, 87},
+        {"sh`touch made`", true, 87},
+        {"sh\\", true, 87},
+        {"plain sh", true, 0},  // the same link, and blanks, are fine
+        {"no sh", false, 15018},  // reported to the caller all the same
     };
     uint32_t id = 10;
     size_t runs = 0;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const std::string app = work + "/" + c.name;
-        ASSERT_EQ(::symlink("/bin/sh", app.c_str()), 0);
+        if (c.exists) ASSERT_EQ(::symlink("/bin/sh", app.c_str()), 0);
         task_file_record task = ShellTask(++id, "-c 'exit 0'");
         CopyText(task.Task.ExecApp, Common::U16StringFromUtf8(app.c_str()));
         CopyText(task.Task.ExecDir, Common::U16StringFromUtf8(work.c_str()));
