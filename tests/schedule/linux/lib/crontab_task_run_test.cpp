@@ -38,7 +38,6 @@
 
 namespace {
 
-using scheduler_test::CopyText;
 using scheduler_test::Exists;
 using scheduler_test::ShellTask;
 using scheduler_test::TaskRecord;
@@ -87,15 +86,17 @@ protected:
     task_file_record Stored(uint32_t id) const {
         task_file_record record = TaskRecord(0, 0);
         EXPECT_TRUE(AwaitThat([&] {
-            return LoadRecordFromFile(&record, kTaskFileFields, Wide(scheduler_test::TaskFile(env_, kUid, id)).c_str()) == 0;
+            return LoadRecordFromFile(&record, kTaskFileFields,
+                                      Wide(scheduler_test::TaskFile(env_, kUid, id)).c_str()) == 0;
         }));
         return record;
     }
     task_internal_data Idata(uint32_t id) const {
         task_internal_data data{0xFFFFFFFF, 0xFFFFFFFF};
         EXPECT_TRUE(AwaitThat([&] {
-            return LoadRecordFromFile(&data, kInternalDataFields,
-                                      Wide(scheduler_test::InternalDataFile(env_, kUid, id)).c_str()) == 0;
+            return LoadRecordFromFile(
+                       &data, kInternalDataFields,
+                       Wide(scheduler_test::InternalDataFile(env_, kUid, id)).c_str()) == 0;
         }));
         return data;
     }
@@ -190,7 +191,7 @@ TEST_F(TaskRunTest, RunsTheCommandInItsFolderWithItsRunMode) {
     const std::string work = Work("work");
     ASSERT_EQ(::mkdir(work.c_str(), 0755), 0);
     task_file_record manual = ShellTask(5, "-c 'echo ?RunMode? ?RunMode? > mode; pwd > folder'");
-    CopyText(manual.Task.ExecDir, Common::U16StringFromUtf8(work.c_str()));
+    scheduler_test::CopyText(manual.Task.ExecDir, Common::U16StringFromUtf8(work.c_str()));
     Store(manual);
     EXPECT_EQ(Run(5), 0u);
     ASSERT_TRUE(wrapper_.AwaitEnded(1));
@@ -216,26 +217,24 @@ TEST_F(TaskRunTest, RefusesAnApplicationThatTheShellWouldReadMore) {
     ASSERT_EQ(::mkdir(work.c_str(), 0755), 0);
     struct Case {
         const char* name;  // of a link to /bin/sh in the folder
-        bool exists;
         uint32_t expected;
     };
     const Case kCases[] = {
-        {"sh\"; touch made; \"x", true, 87},
-        {"sh$(touch made)", true, 87},
-        {"sh`touch made`", true, 87},
-        {"sh\\", true, 87},
-        {"plain sh", true, 0},  // the same link, and blanks, are fine
-        {"no sh", false, 15018},  // reported to the caller all the same
+        {"sh\"; touch made; \"x", 87},
+        {"sh$(touch made)", 87},
+        {"sh`touch made`", 87},
+        {"sh\\", 87},
+        {"plain sh", 0},  // the same link, and blanks, are fine
     };
     uint32_t id = 10;
     size_t runs = 0;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const std::string app = work + "/" + c.name;
-        if (c.exists) ASSERT_EQ(::symlink("/bin/sh", app.c_str()), 0);
+        ASSERT_EQ(::symlink("/bin/sh", app.c_str()), 0);
         task_file_record task = ShellTask(++id, "-c 'exit 0'");
-        CopyText(task.Task.ExecApp, Common::U16StringFromUtf8(app.c_str()));
-        CopyText(task.Task.ExecDir, Common::U16StringFromUtf8(work.c_str()));
+        scheduler_test::CopyText(task.Task.ExecApp, Common::U16StringFromUtf8(app.c_str()));
+        scheduler_test::CopyText(task.Task.ExecDir, Common::U16StringFromUtf8(work.c_str()));
         Store(task);
         EXPECT_EQ(Run(id), c.expected);
         ASSERT_TRUE(wrapper_.AwaitEnded(++runs));
@@ -244,6 +243,16 @@ TEST_F(TaskRunTest, RefusesAnApplicationThatTheShellWouldReadMore) {
             << "started or not";
         EXPECT_EQ(+Stored(id).Task.ReadOnly.LastError, c.expected);
     }
+}
+
+TEST_F(TaskRunTest, ReportsAnApplicationThatDoesNotExist) {
+    task_file_record task = ShellTask(15, "-c 'exit 0'");
+    scheduler_test::CopyText(task.Task.ExecApp, u"/nonexistent/sh");
+    Store(task);
+    EXPECT_EQ(Run(15), 15018u);
+    ASSERT_TRUE(wrapper_.AwaitEnded(1));
+    EXPECT_EQ(+Stored(15).Task.ReadOnly.LastError, 15018u);
+    EXPECT_EQ(+Stored(15).Task.ReadOnly.State, kTaskIdle);
 }
 
 TEST_F(TaskRunTest, KeepsSubstitutedValuesOutOfTheLog) {
@@ -258,6 +267,46 @@ TEST_F(TaskRunTest, KeepsSubstitutedValuesOutOfTheLog) {
     EXPECT_NE(log.find("Do exec for <<\"/bin/sh\" -c 'echo \"*SECRET*\" > " + out + "'>>."),
               std::string::npos)
         << log;
+}
+
+// Cron's runs, in this process with the clock at 07:07:08 in Central Europe.
+TEST_F(TaskRunTest, StartsCronRunsOnScheduleAndOneInThreeWithASkipCount) {
+    scheduler_test::ScopedZone zone(scheduler_test::kCentralEurope);
+    SchedulerDetail::SetClockForTesting([] { return scheduler_test::FixedTime(); });
+    const std::string runs = Work("runs");
+    const auto cron_task = [&](uint32_t id, uint8_t hour, uint8_t minute) {
+        task_file_record task = ShellTask(id, "-c 'echo run >> " + runs + "'");
+        const task_parameters timed = scheduler_test::TimeTask(kTriggerDaily, hour, minute);
+        task.Task.Flags = timed.Flags;
+        task.Task.Time = timed.Time;
+        return task;
+    };
+    const auto cron_run = [&](uint32_t id) {
+        task_file_record record;
+        int32_t exit_code = -1;
+        return crontab_task(id, &user_, nullptr, nullptr)
+            .ExecuteFromWrapper(kModeCron, exit_code, &record);
+    };
+
+    task_file_record later = cron_task(20, 9, 0);
+    later.Task.ReadOnly.LastError = 33;
+    Store(later);
+    EXPECT_EQ(cron_run(20), 15014u);
+    EXPECT_EQ(+Stored(20).Task.ReadOnly.LastError, 33u) << "a run outside the schedule is no try";
+    EXPECT_FALSE(Exists(runs));
+
+    task_file_record skipping = cron_task(21, 7, 7);
+    skipping.Task.FlagsEx = kTaskExSkipCounter;
+    skipping.Task.SkipCount = 2;
+    Store(skipping);
+    std::vector<uint32_t> answers, counts;
+    for (int i = 0; i < 6; ++i) {
+        answers.push_back(cron_run(21));
+        counts.push_back(Stored(21).Task.RunSkipCount);
+    }
+    EXPECT_EQ(answers, (std::vector<uint32_t>{15006, 15006, 0, 15006, 15006, 0}));
+    EXPECT_EQ(counts, (std::vector<uint32_t>{1, 2, 0, 1, 2, 0}));
+    EXPECT_EQ(test_support::ReadFileOrDie(runs), "run\nrun\n");
 }
 
 TEST_F(TaskRunTest, AnswersAPostponedRunThatTheSkipCounterRefuses) {
