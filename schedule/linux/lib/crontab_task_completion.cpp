@@ -57,9 +57,17 @@ uint32_t crontab_task::TaskCompleted(uint32_t exit_code) {
 bool crontab_task::RetryFailedTask(uint32_t exit_code) {
     if (deleted_) return false;
     TASK_LOG(kSchedulerTrace, "RetryFailedTask", "Start. exitCode=%d.", static_cast<int>(exit_code));
-    const auto end_retries = [&] {
-        task_->ReadOnly.TaskFailedRetriesLeft = 0;
+    // The task lock was let go at the run's end, and another run of the task may have started
+    // since (one that was asked for meanwhile starts then): the count goes into the task file
+    // as it is now.
+    const auto save_left = [&](uint32_t left) {
+        flockhelper lock(task_file_);
+        if (lock.LockExclusive(true) != 0 || Load() != kSchedulerOk) return;
+        task_->ReadOnly.TaskFailedRetriesLeft = left;
         Save(0);
+    };
+    const auto end_retries = [&] {
+        save_left(0);
         WriteTaskValueUInt32("TaskFailedRetriesLeft", OwnerUid(), id_, 0);
     };
     if (!IsFailedExitCode(exit_code)) {
@@ -86,8 +94,7 @@ bool crontab_task::RetryFailedTask(uint32_t exit_code) {
         TASK_LOG(kSchedulerChange, "RetryFailedTask", "NextRetry=%d", 0);
         return false;
     }
-    task_->ReadOnly.TaskFailedRetriesLeft = max1 - used1;
-    Save(0);
+    save_left(max1 - used1);
     WriteTaskValueUInt32("TaskFailedRetriesLeft", OwnerUid(), id_, used1);
     if ((task_->FlagsEx & kTaskExRetryFailed) != 0) {
         if (const uint32_t scheduled = Schedule(OwnerName(), id_, kModeRetry, interval);

@@ -78,6 +78,23 @@ TEST_F(TaskCompletionTest, RetriesAFailedRunWhileRetriesAreLeft) {
     }
 }
 
+TEST_F(TaskCompletionTest, CountsRetriesIntoTheTaskFileAsANewRunLeftIt) {
+    task_file_record ended = ShellTask(1, "-c 'exit 0'");
+    ASSERT_EQ(WriteTaskValueUInt32("TaskFailedRetriesMax", kUid, 1, 2), 0u);
+    // Since the run ended, the next one has started (this process stands for its wrapper).
+    task_file_record next = ended;
+    next.Task.ReadOnly.State = kTaskRunning;
+    next.Task.ReadOnly.ProcessId = 4242;
+    scheduler_test::StoreTask(env_, kUid, next);
+    scheduler_test::StoreInternalData(env_, kUid, 1, static_cast<uint32_t>(::getpid()), 4242);
+    crontab_task task(1, &user_, &ended, nullptr);
+    EXPECT_TRUE(task.RetryFailedTask(3));
+    const task_run_state stored = scheduler_test::StoredTask(env_, kUid, 1).Task.ReadOnly;
+    EXPECT_EQ(+stored.State, kTaskRunning);
+    EXPECT_EQ(+stored.ProcessId, 4242u);
+    EXPECT_EQ(+stored.TaskFailedRetriesLeft, 2u);
+}
+
 TEST_F(TaskCompletionTest, CompletesOnlyARunThatWasPostponed) {
     task_file_record running = ShellTask(1, "-c 'exit 0'");
     running.Task.ReadOnly.State = kTaskRunning;
