@@ -309,6 +309,25 @@ TEST_F(TaskRunTest, StartsCronRunsOnScheduleAndOneInThreeWithASkipCount) {
     EXPECT_EQ(test_support::ReadFileOrDie(runs), "run\nrun\n");
 }
 
+TEST_F(TaskRunTest, StartsADependentTaskAfterItsDelayWhenARunEnds) {
+    const std::string out = Work("out");
+    task_file_record finished = ShellTask(30, "-c 'exit 0'");
+    scheduler_test::CopyText(finished.Task.Guid, u"G30");
+    Store(finished);
+    task_file_record dependent = ShellTask(31, "-c 'echo ran > " + out + "'");
+    dependent.Task.FlagsEx = kTaskExDependent;
+    Store(dependent);
+    ASSERT_EQ(WriteTaskValueFile("TaskFinishedOrPolicyGuid", kUid, 31, "G30", 3), 0u);
+    ASSERT_EQ(WriteTaskValueUInt32("TaskFinishedCriteria", kUid, 31, 4), 0u);  // either way
+    // Too soon for cron: the wrapper is started at once and waits the seconds itself.
+    ASSERT_EQ(WriteTaskValueUInt32("TaskFinishedSecondsInterval", kUid, 31, 30), 0u);
+    EXPECT_EQ(Run(30), 0u);
+    ASSERT_TRUE(wrapper_.AwaitEnded(2));
+    EXPECT_EQ(test_support::ReadFileOrDie(out), "ran\n");
+    EXPECT_EQ(wrapper_.Sleeps(), std::vector<uint32_t>{30});
+    EXPECT_EQ(+Stored(31).Task.ReadOnly.LastTryType, 1) << "a run of mode \"run\"";
+}
+
 TEST_F(TaskRunTest, AnswersAPostponedRunThatTheSkipCounterRefuses) {
     task_file_record task = ShellTask(8, "-c 'exit 0'");
     task.Task.FlagsEx = kTaskExSkipCounter;
