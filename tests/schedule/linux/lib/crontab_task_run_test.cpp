@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -348,16 +347,14 @@ TEST_F(TaskRunTest, AnswersWhenTheWrapperDiesAfterItOpenedThePipe) {
     Store(task);
     ASSERT_EQ(WriteTaskValueFile("HostToBeAvailableName", kUid, 9, "127.0.0.1", 9), 0u);
     ASSERT_EQ(WriteTaskValueUInt32("HostToBeAvailablePort", kUid, 9, host.port()), 0u);
-    std::atomic<bool> killed{false};
-    std::thread killer([&] {
-        if (!AwaitThat([&] { return Idata(9).WrapperPid != 0; })) return;
+    scheduler_test::ForkedProcess killer([&] {
+        if (!AwaitThat([&] { return Idata(9).WrapperPid != 0; })) return 1;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into the connect
-        killed = ::kill(static_cast<pid_t>(Idata(9).WrapperPid), SIGKILL) == 0;
+        return ::kill(static_cast<pid_t>(Idata(9).WrapperPid), SIGKILL) == 0 ? 0 : 2;
     });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Run(9), 127u);
-    killer.join();
-    EXPECT_TRUE(killed);
+    EXPECT_EQ(killer.Wait(), 0) << "the wrapper was killed";
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(+Stored(9).Task.ReadOnly.Last.Run.Date.Year, 0) << "the command never started";
 }
