@@ -5,7 +5,7 @@ FUZZ_SECONDS ?= 600
 CI_FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 
-.PHONY: all deps check-includes build test test-unit test-asan test-tsan fuzz-short fuzz bench clean
+.PHONY: all deps check-includes build test test-unit test-asan test-tsan fuzz-short fuzz bench demo clean
 
 all: build
 
@@ -56,6 +56,17 @@ fuzz: build-fuzz/build.ninja
 
 bench: build
 	scripts/run-bench.sh build
+
+# The real mvsetup installs, upgrades and uninstalls the sample product in a throw-away root.
+demo:
+	@if [ "$$(id -u)" != 0 ]; then \
+	  echo "make demo: the demo runs mvsetup as root in a throw-away root (a private mount" \
+	       "namespace); run it as root."; \
+	  exit 1; \
+	fi
+	$(MAKE) deps build/build.ninja
+	cmake --build build -j $(JOBS) --target mvsetup_demo
+	build/tests/mvsetup_demo
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz

@@ -100,7 +100,7 @@ inline void PrintRow(const char* operation, const char* ours, const char* peer,
                      const Comparison& result, double goal, const char* unit = "ms") {
     std::printf("%-40s %-16s %10.3f %s  %-16s %10.3f %s  ratio %5.2f", operation, ours,
                 result.ours_ms, unit, peer, result.peer_ms, unit, result.ratio);
-    if (goal > 0) std::printf(" (goal <= %.1f)%s", goal, result.ratio <= goal ? "" : "  MISSED");
+    if (goal > 0) std::printf(" (goal <= %g)%s", goal, result.ratio <= goal ? "" : "  MISSED");
     std::printf("\n");
     std::fflush(stdout);
 }

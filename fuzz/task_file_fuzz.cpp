@@ -2,6 +2,8 @@
 // task files. A read writes no byte outside its record, from the root or from any other element
 // of the document (so that the nested records of the seeds meet their own tables at once). What
 // was read from the root saves and reads back to the same bytes, from text and from binary XML.
+// The same bytes are also a task's value file, and the name of an entry of the folders that the
+// scheduler lists (waiters' FIFOs, session files, clients' pipes).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,9 +13,13 @@
 
 #include "core/file/memfile.h"
 #include "core/xml/xml.h"
+#include "schedule/linux/lib/ipc_names.h"
 #include "schedule/linux/lib/record_file.h"
 #include "schedule/linux/lib/record_tree.h"
+#include "schedule/linux/lib/session_id.h"
 #include "schedule/linux/lib/task_record.h"
+#include "schedule/linux/lib/task_value_file.h"
+#include "schedule/linux/lib/wait_message.h"
 
 namespace {
 
@@ -94,10 +100,35 @@ void ReadFrom(const Common::XmlTag& parent, bool round_trip) {
     for (const Common::XmlTag* child : parent.Children) ReadFrom(*child, false);
 }
 
+// The value readers: only the empty value is the default, and both widths read one number.
+void ReadValue(const uint8_t* data, size_t size) {
+    const std::vector<uint8_t> bytes(data, data + size);
+    const uint32_t narrow = TaskValueToUInt32(bytes, 7);
+    const uint64_t wide = TaskValueToUInt64(bytes, 7);
+    if (size == 0 ? narrow != 7 || wide != 7 : narrow != static_cast<uint32_t>(wide)) std::abort();
+}
+
+bool EndsWith(const std::string& name, const std::string& end) {
+    return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+}
+
+void ParseNames(const uint8_t* data, size_t size) {
+    const std::string name(reinterpret_cast<const char*>(data), size);
+    uint32_t common[3], task[4], creator = 0;
+    if (ParseCommonWaitName(name, common) && !EndsWith(name, kWaitSuffix)) std::abort();
+    if (ParseTaskWaitName(name, task) && !EndsWith(name, kWaitSuffix)) std::abort();
+    static_cast<void>(ParseSessionFileName(name, creator));
+    int32_t client = 0;
+    if (ParseClientPipeName(name, client) && name.rfind("client.fifo.", 0) != 0) std::abort();
+    if (IsValidSessionId(name) && !ParseSessionFileName(name, creator)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Tree root = Parse(data, size);
     if (root != nullptr) ReadFrom(*root, true);
+    ReadValue(data, size);
+    ParseNames(data, size);
     return 0;
 }

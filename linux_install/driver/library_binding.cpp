@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
+#include <string>
 
 #include "linux_install/driver/bound_symbols.h"
 #include "linux_install/driver/options.h"
@@ -44,6 +46,20 @@ void RemoveCopy(const char* path) {
     if (*path != 0) RemoveResourceCopy(path);
 }
 
+// Opens the library lazily; when it cannot, deletes `copies` (a failed run leaves no copy
+// behind), writes the reason and a line feed to standard error and ends the process with 255.
+void LoadOrExit(const char* path, std::initializer_list<const char*> copies) {
+    void* handle = Open(path, RTLD_LAZY);
+    if (handle != nullptr && Keep(handle)) return;
+    const char* error = handle != nullptr ? "too many libraries loaded"
+                        : *path != 0      ? dlerror()
+                                          : "the library's copy could not be written";
+    const std::string reason = error != nullptr ? error : path;
+    for (const char* copy : copies) RemoveCopy(copy);
+    fprintf(stderr, "%s\n", reason.c_str());
+    exit(255);
+}
+
 }  // namespace
 
 bool TryLoadLibrary(const char* path) {
@@ -62,19 +78,16 @@ bool TryLoadAnyLibrary(const char* const* names) {
     return false;
 }
 
-void LoadLibraryOrExit(const char* path) {
-    void* handle = Open(path, RTLD_LAZY);
-    if (handle != nullptr && Keep(handle)) return;
-    const char* reason = handle != nullptr ? "too many libraries loaded"
-                         : *path != 0      ? dlerror()
-                                           : "the library's copy could not be written";
-    fprintf(stderr, "%s\n", reason != nullptr ? reason : path);
-    exit(255);
-}
+void LoadLibraryOrExit(const char* path) { LoadOrExit(path, {}); }
 
 void LoadPoptLibrary(const char* const* names, const char* copy_path, bool keep) {
     const bool loaded = Options::disableNativeShared == 0 && TryLoadAnyLibrary(names);
-    if (!loaded) LoadLibraryOrExit(copy_path);
+    if (!loaded) {
+        if (keep)
+            LoadOrExit(copy_path, {});
+        else
+            LoadOrExit(copy_path, {copy_path});
+    }
     if (!keep) RemoveCopy(copy_path);
 }
 
@@ -84,8 +97,12 @@ void LoadNewtLibraries(const char* const* names, const char* newt_copy_path,
     const bool loaded = Options::disableNativeShared == 0 &&
                         (TryLoadAnyLibrary(names) || TryLoadLibrary(newt_copy_path));
     if (!loaded) {
-        LoadLibraryOrExit(slang_copy_path);
-        LoadLibraryOrExit(newt_copy_path);
+        for (const char* copy : {slang_copy_path, newt_copy_path}) {
+            if (keep)
+                LoadOrExit(copy, {});
+            else
+                LoadOrExit(copy, {slang_copy_path, newt_copy_path});
+        }
     }
     if (!keep) {
         RemoveCopy(slang_copy_path);

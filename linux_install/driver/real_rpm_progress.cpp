@@ -47,6 +47,10 @@ private:
     newtComponent overall_label_ = nullptr;
     uint64_t current_size_ = 0;
     uint64_t finished_bytes_ = 0;
+    // What the scales show: rpm reports far more often than a whole percent changes, and a
+    // report that changes neither is not drawn again.
+    uint64_t shown_package_ = 0;
+    uint64_t shown_overall_ = 0;
     uint32_t caption_width_ = 0;
     uint64_t total_bytes_;
 };
@@ -118,7 +122,9 @@ void realRpmProgress::StartPackage(uint64_t size, const char* name, const char* 
     ShowScalePercent(package_scale_, package_label_, 0);
     finished_bytes_ += current_size_;
     current_size_ = size;
-    ShowScalePercent(overall_scale_, overall_label_, OverallPercent(0));
+    shown_package_ = 0;
+    shown_overall_ = OverallPercent(0);
+    ShowScalePercent(overall_scale_, overall_label_, shown_overall_);
     newtLabelSetText(name_, name);
     char size_text[kSizeText];
     snprintf(size_text, sizeof size_text, "%llu", static_cast<unsigned long long>(size));
@@ -132,8 +138,12 @@ void realRpmProgress::SetPercent(uint64_t done, uint64_t total) {
     if (form_ == nullptr) return;
     if (total == 0) total = current_size_;
     const uint64_t percent = Percent(done, total);
+    const uint64_t overall = OverallPercent(percent);
+    if (percent == shown_package_ && overall == shown_overall_) return;
+    shown_package_ = percent;
+    shown_overall_ = overall;
     ShowScalePercent(package_scale_, package_label_, percent);
-    ShowScalePercent(overall_scale_, overall_label_, OverallPercent(percent));
+    ShowScalePercent(overall_scale_, overall_label_, overall);
     newtRefresh();
 }
 

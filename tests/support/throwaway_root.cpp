@@ -25,6 +25,10 @@ namespace test_support {
 
 namespace {
 
+// In a child that entered a root: the descriptor of the folder of the layers' upper and work
+// folders, kept open for WrittenLayers.
+int g_stage_fd = -1;
+
 bool Inside(const std::string& path, const std::string& dir) {
     return path == dir || (path.size() > dir.size() && path.compare(0, dir.size(), dir) == 0 &&
                            path[dir.size()] == '/');
@@ -169,6 +173,15 @@ std::vector<std::string> ThrowawayRoot::Layers() {
     return layers;
 }
 
+std::vector<std::string> ThrowawayRoot::WrittenLayers() {
+    std::vector<std::string> written;
+    if (g_stage_fd < 0) return written;
+    for (size_t i = 0; i < Layers().size(); ++i)
+        written.push_back("/proc/self/fd/" + std::to_string(g_stage_fd) + "/" + std::to_string(i) +
+                          "/upper");
+    return written;
+}
+
 void ThrowawayRoot::Bind(const std::string& source, const std::string& target) {
     steps_.push_back({Step::kBind, target, source});
 }
@@ -284,7 +297,7 @@ int ThrowawayRoot::Enter(int report_fd) const {
     if (mount(shared_source.c_str(), shared.c_str(), nullptr, MS_BIND, nullptr) != 0)
         return fail("bind again", shared);
     ::close(shared_fd);
-    ::close(stage_fd);
+    g_stage_fd = stage_fd;
 
     for (const Step& step : steps_) {
         const std::string& target = step.target;

@@ -57,6 +57,9 @@ public:
     // The host directories that get a writable layer (resolved, so "/sbin" and "/lib/modules"
     // appear only where they are not inside "/usr").
     static std::vector<std::string> Layers();
+    // Inside a body of Run: for each layer (in the order of Layers()), the folder that holds
+    // what the run wrote there; empty outside a body.
+    static std::vector<std::string> WrittenLayers();
 
     // Binds the test's file or directory `source` over `target`; a missing target is made in a
     // layer first. Writes through it land in the layer of `source`, or fail where it has none.

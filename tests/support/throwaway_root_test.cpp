@@ -86,7 +86,14 @@ TEST(ThrowawayRootTest, KeepsEveryWriteOfTheRunInsideIt) {
         }
         EXPECT_EQ(WriteFile(outside, "run"), EROFS);
         EXPECT_EQ(::unlink(temp.Join("kept").c_str()), 0);
+        // What the run wrote, layer by layer.
+        const std::vector<std::string> uppers = ThrowawayRoot::WrittenLayers();
+        ASSERT_EQ(uppers.size(), layers.size());
+        for (size_t i = 0; i < layers.size(); ++i)
+            EXPECT_EQ(Content(uppers[i] + written[i].substr(written[i].rfind('/'))), "run")
+                << layers[i];
     });
+    EXPECT_TRUE(ThrowawayRoot::WrittenLayers().empty());
 
     for (const std::string& path : written) EXPECT_FALSE(Exists(path)) << path;
     EXPECT_FALSE(Exists(outside));

@@ -115,12 +115,16 @@ std::string SpecText(const RpmPackage& package) {
     }
     std::string install;
     std::string files;
-    for (size_t i = 0; i < package.files.size(); ++i) {
-        const std::string& path = package.files[i].first;
-        CheckFilePath(path);
-        install += "install -D -m 0644 '%{_sourcedir}/file" + std::to_string(i) +
-                   "' '%{buildroot}" + path + "'\n";
-        files += path + "\n";
+    size_t source = 0;
+    for (const auto& [list, mode] :
+         {std::make_pair(&package.files, "0644"), std::make_pair(&package.programs, "0755")}) {
+        for (const auto& file : *list) {
+            const std::string& path = file.first;
+            CheckFilePath(path);
+            install += std::string("install -D -m ") + mode + " '%{_sourcedir}/file" +
+                       std::to_string(source++) + "' '%{buildroot}" + path + "'\n";
+            files += path + "\n";
+        }
     }
     if (!install.empty()) spec += "\n%install\n" + install;
     spec += "\n%files\n" + files;
@@ -136,9 +140,12 @@ std::string BuildRpm(const RpmPackage& package, const std::string& work_dir,
     const RemovedFolder removed{top};
     const std::string sources = top + "/SOURCES";
     std::filesystem::create_directory(sources);
-    // The files' contents are the sources that %install copies: file0, file1, ...
-    for (size_t i = 0; i < package.files.size(); ++i)
-        WriteWhole(sources + "/file" + std::to_string(i), package.files[i].second);
+    // The files' contents are the sources that %install copies: file0, file1, ..., the
+    // programs' after the files'.
+    size_t source = 0;
+    for (const auto* list : {&package.files, &package.programs})
+        for (const auto& file : *list)
+            WriteWhole(sources + "/file" + std::to_string(source++), file.second);
     const std::string spec_path = top + "/" + package.name + ".spec";
     WriteWhole(spec_path, spec);
     const std::string log = top + "/rpmbuild.log";

@@ -24,6 +24,8 @@ struct RpmPackage {
     std::vector<std::pair<std::string, std::string>> scriptlets;
     // Absolute path the file is installed at, and its content. Paths hold no blank or quote.
     std::vector<std::pair<std::string, std::string>> files;
+    // The same for executable files (mode 0755).
+    std::vector<std::pair<std::string, std::string>> programs;
 };
 
 // "<name>-<version>-<release>.<arch>.rpm", the name rpmbuild gives the file.

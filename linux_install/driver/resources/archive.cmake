@@ -51,6 +51,8 @@ veltran_catalog_binary(${resource_stage}/mvsetup_AgentZel.msg
                        SOURCES ${PROJECT_SOURCE_DIR}/core/common/messages_en.txt)
 list(APPEND resource_members mvsetup_AgentZel.msg)
 file(READ ${resource_source}/locales resource_languages)
+# The languages shape the build: a change of the list configures again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${resource_source}/locales)
 string(REPLACE "," ";" resource_languages "${resource_languages}")
 list(REMOVE_ITEM resource_languages en)
 foreach(lang IN LISTS resource_languages)

@@ -1,5 +1,6 @@
 #include "schedule/linux/lib/crontab_program.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <memory>
@@ -29,7 +30,8 @@ std::string CrontabProgram() { return Program().empty() ? kDefaultCrontab : Prog
 // "-u <user>" for root, who names the crontab's owner.
 std::string UserOption(const std::string& user) { return isRoot() ? "-u " + user : ""; }
 
-// Whether a second `crontab -l`, whose standard error is read, says the user has no crontab.
+// Whether a second `crontab -l`, whose standard error is read, says the user has no crontab: a
+// line "no crontab for <user>" of exactly this user (not one whose name merely begins alike).
 bool HasNoCrontab(const std::string& user) {
     const std::string option = UserOption(user);
     const std::string command =
@@ -37,7 +39,13 @@ bool HasNoCrontab(const std::string& user) {
     ObserveSchedulerCommand(command);
     std::string error;
     LinuxEx::RunProcessAndReadOutput(error, command.c_str(), true);
-    return error.find("no crontab for " + user) != std::string::npos;
+    const std::string message = "no crontab for " + user;
+    for (size_t at = 0; at < error.size();) {
+        const size_t end = std::min(error.find('\n', at), error.size());
+        if (error.compare(at, end - at, message) == 0) return true;
+        at = end + 1;
+    }
+    return false;
 }
 
 }  // namespace

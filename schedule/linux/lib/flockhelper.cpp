@@ -1,14 +1,17 @@
 #include "schedule/linux/lib/flockhelper.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
 #include <vector>
 
+#include "schedule/linux/lib/scheduler_descriptor.h"
 #include "schedule/linux/lib/scheduler_dirs.h"
 
 namespace {
@@ -31,7 +34,8 @@ std::vector<std::string> Components(const std::string& path) {
 }
 
 // How many leading components of `parts` form the scheduler's data folder (0 when the path does
-// not lie below it): the entries after them are the scheduler's own.
+// not lie below it, also when it climbs out of it again through ".."): the entries after them
+// are the scheduler's own.
 size_t DataDirDepth(const std::string& path, const std::vector<std::string>& parts) {
     if (path.empty() || path[0] != '/') return 0;
     std::unique_ptr<rio_dir> data = OpenSchedulerDataDir();
@@ -40,34 +44,14 @@ size_t DataDirDepth(const std::string& path, const std::vector<std::string>& par
     if (data_parts.empty() || data_parts.size() >= parts.size()) return 0;
     for (size_t i = 0; i < data_parts.size(); ++i)
         if (parts[i] != data_parts[i]) return 0;
+    for (size_t i = data_parts.size(); i < parts.size(); ++i)
+        if (parts[i] == "..") return 0;
     return data_parts.size();
 }
 
-// Owns a descriptor.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { Reset(-1); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    void Reset(int fd) {
-        if (fd_ >= 0) close(fd_);
-        fd_ = fd;
-    }
-    int Release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
-
 // Opens the folder `name` in `parent`, making it when missing; `repair` replaces a non-folder
 // (a link included) by a folder. 0 or an errno; `made` tells whether a folder was made.
-int EnterDir(int parent, const std::string& name, bool repair, Descriptor& dir, bool& made) {
+int EnterDir(int parent, const std::string& name, bool repair, OwnedDescriptor& dir, bool& made) {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (repair ? O_NOFOLLOW : 0);
     int fd = openat(parent, name.c_str(), flags);
     if (fd < 0) {
@@ -114,6 +98,21 @@ int OpenLockFile(int dir, const std::string& name, bool repair, int& fd) {
     return EAGAIN;
 }
 
+// The lock file as it nearly always is: there already, a regular file, with no link anywhere on
+// its path. One call opens it then; anything else (a missing entry, a link, another kind of
+// file, an older kernel) takes the walk, which gives the same file in that case.
+int OpenExistingLockFile(const std::string& path) {
+    open_how how = {};
+    how.flags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const int fd = static_cast<int>(syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how));
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+    close(fd);
+    return -1;
+}
+
 }  // namespace
 
 flockhelper::flockhelper(const std::string& path) : path_(path) {}
@@ -154,14 +153,16 @@ int flockhelper::GetDescriptor() { return descriptor_; }
 int flockhelper::GetState() { return state_; }
 
 int flockhelper::Open() {
+    descriptor_ = OpenExistingLockFile(path_);
+    if (descriptor_ >= 0) return 0;
     const std::vector<std::string> parts = Components(path_);
     if (parts.empty()) return ENOENT;
     const size_t data_depth = DataDirDepth(path_, parts);
-    Descriptor dir(open(path_[0] == '/' ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    OwnedDescriptor dir(open(path_[0] == '/' ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) return errno;
     bool made = false;
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        Descriptor next;
+        OwnedDescriptor next;
         // The folders above the data folder, and the data folder itself, are the system's.
         const bool repair = data_depth != 0 && i >= data_depth;
         if (const int error = EnterDir(dir.get(), parts[i], repair, next, made); error != 0)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <utility>
 
+#include "schedule/linux/lib/scheduler_descriptor.h"
 #include "schedule/linux/lib/scheduler_detail.h"
 
 namespace {
@@ -24,26 +25,6 @@ void Step(const char* step) {
     if (StepObserver()) StepObserver()(step);
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now: 0 or the errno of close.
-    int Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return close(fd) == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
-
 // 0 or the errno of the failed call; a short write with no errno of its own is a full disk.
 int WriteAllAt(int fd, const std::string& bytes, off_t at) {
     for (size_t done = 0; done < bytes.size();) {
@@ -59,14 +40,14 @@ int WriteAllAt(int fd, const std::string& bytes, off_t at) {
 
 int ReadAll(int fd, std::string& bytes) {
     bytes.clear();
-    char buffer[16384];
-    for (;;) {
-        const ssize_t count = read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return errno;
-        if (count == 0) return 0;
-        bytes.append(buffer, static_cast<size_t>(count));
-    }
+    return ReadToEnd(fd, bytes);
+}
+
+// 0 for a regular file, else EINVAL.
+int RegularFile(int fd) {
+    struct stat status;
+    if (fstat(fd, &status) != 0) return errno;
+    return S_ISREG(status.st_mode) ? 0 : EINVAL;
 }
 
 int LockWhole(int fd, short type) {
@@ -88,7 +69,7 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
 int PutCopy(int dir, const std::string& name, const struct stat& file, const std::string& content) {
     const std::string temporary = name + kTemporarySuffix;
     unlinkat(dir, temporary.c_str(), 0);
-    Descriptor copy(
+    OwnedDescriptor copy(
         openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (copy.get() < 0) return errno;
     // Best effort: the copy is readable by whoever reads the file.
@@ -133,9 +114,9 @@ void SetKeptFileStepObserverForTesting(std::function<void(const char*)> observer
 int WriteKeptFile(const std::string& path, const std::string& content) {
     const auto [folder, name] = SplitPath(path);
     if (name.empty()) return EISDIR;
-    Descriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    OwnedDescriptor dir(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) return errno;
-    Descriptor file(openat(dir.get(), name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    OwnedDescriptor file(openat(dir.get(), name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
     if (file.get() < 0) return errno;
     struct stat status;
     if (fstat(file.get(), &status) != 0) return errno;
@@ -159,10 +140,16 @@ int WriteKeptFile(const std::string& path, const std::string& content) {
 
 int ReadKeptFile(const std::string& path, std::string& content) {
     content.clear();
-    Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without waiting, so that a FIFO standing at either path cannot hold the reader.
+    constexpr int kOpen = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    OwnedDescriptor file(open(path.c_str(), kOpen));
     if (file.get() < 0) return errno;
+    if (const int error = RegularFile(file.get()); error != 0) return error;
     if (const int error = LockWhole(file.get(), F_RDLCK); error != 0) return error;
-    Descriptor copy(open((path + kCopySuffix).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    OwnedDescriptor copy(open((path + kCopySuffix).c_str(), kOpen | O_NOFOLLOW));
     if (copy.get() < 0 && errno != ENOENT) return errno;
+    if (copy.get() >= 0) {
+        if (const int error = RegularFile(copy.get()); error != 0) return error;
+    }
     return ReadAll(copy.get() >= 0 ? copy.get() : file.get(), content);
 }

@@ -15,5 +15,5 @@ int WriteKeptFile(const std::string& path, const std::string& content);
 
 // The newest complete content of the file at `path`, read under a shared fcntl lock of the
 // whole file taken without waiting: 0, or the errno of the step that failed (ENOENT for a
-// missing file).
+// missing file, EINVAL when the file or its copy is not a regular file).
 int ReadKeptFile(const std::string& path, std::string& content);

@@ -4,6 +4,7 @@
 
 #include <sys/time.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -23,6 +24,11 @@ void SetCommandObserverForTesting(std::function<void(const std::string&)> observ
 // Called at each step of a task file's save ("copy written", "copy in place", "file written",
 // "file cut"; empty: none).
 void SetKeptFileStepObserverForTesting(std::function<void(const char*)> observer);
+// Called by a client that waits for its server between making its pipe and opening it (empty:
+// none).
+void SetClientPipeObserverForTesting(std::function<void()> observer);
+// Called instead of sleeping, with the seconds of each wait (empty: the scheduler sleeps).
+void SetSleepForTesting(std::function<void(uint32_t seconds)> sleeper);
 // Forgets the once-loaded settings, the log file chosen and the interface initialisation, as at
 // the start of a process.
 void ResetSchedulerStateForTesting();

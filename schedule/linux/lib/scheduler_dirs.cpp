@@ -1,5 +1,9 @@
 #include "schedule/linux/lib/scheduler_dirs.h"
 
+#include <map>
+
+#include "core/common/static_mutex.h"
+#include "core/common/unix/scoped_lock.h"
 #include "core/file/unix/file_name.h"
 #include "core/file/unix/posix_dir.h"
 #include "enterprise/common/strings/utf8.h"
@@ -16,6 +20,23 @@ constexpr char16_t kDataPath[] = u"Veltran/Scheduler";
 std::string& DataRoot() {
     static std::string root;
     return root;
+}
+
+Common::StaticMutex g_fixed_paths_mutex;
+
+std::map<SchedulerDir, std::string>& FixedPaths() {
+    static std::map<SchedulerDir, std::string> paths;
+    return paths;
+}
+
+std::string WithoutFinalSlash(std::string path) {
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+std::string SubdirPathText(SchedulerDir dir) {
+    std::unique_ptr<rio_dir> folder = OpenSchedulerSubdir(dir);
+    return folder == nullptr ? std::string() : WithoutFinalSlash(SchedulerDirPath(*folder));
 }
 
 std::u16string SubdirPath(SchedulerDir dir, uint32_t uid, uint32_t task_id) {
@@ -54,6 +75,10 @@ namespace SchedulerDetail {
 
 void SetDataRootForTesting(const std::string& path) {
     DataRoot() = path;
+    {
+        Common::ScopedLock<Common::StaticMutex> lock(g_fixed_paths_mutex);
+        FixedPaths().clear();
+    }
     ForgetSchedulerLogFile();
 }
 
@@ -79,4 +104,20 @@ std::unique_ptr<rio_dir> OpenSchedulerSubdir(SchedulerDir dir, uint32_t uid, uin
 std::string SchedulerDirPath(rio_dir& dir) {
     const char16_t* path = dir.GetPath();
     return path == nullptr ? std::string() : Common::FileNameToSystem(path);
+}
+
+std::string SchedulerFixedDirPath(SchedulerDir dir) {
+    Common::ScopedLock<Common::StaticMutex> lock(g_fixed_paths_mutex);
+    std::map<SchedulerDir, std::string>& paths = FixedPaths();
+    auto known = paths.find(dir);
+    if (known != paths.end()) return known->second;
+    std::string path = SubdirPathText(dir);
+    if (!path.empty()) paths.emplace(dir, path);
+    return path;
+}
+
+std::string SchedulerTaskDirPath(uint32_t uid, uint32_t task_id) {
+    const std::string tasks = SchedulerFixedDirPath(SchedulerDir::kTasks);
+    if (tasks.empty()) return tasks;
+    return tasks + "/user" + UnsignedText(uid) + "/" + UnsignedText(task_id);
 }

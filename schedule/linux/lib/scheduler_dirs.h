@@ -30,3 +30,9 @@ std::unique_ptr<rio_dir> OpenSchedulerSubdir(SchedulerDir dir, uint32_t uid = 0,
 
 // The path of a folder object as the system's bytes, ending with "/"; empty without one.
 std::string SchedulerDirPath(rio_dir& dir);
+
+// The path of a folder that names no user or task, without the final "/": worked out once per
+// process (and again after the test seam moves the data folder); empty when it cannot be.
+std::string SchedulerFixedDirPath(SchedulerDir dir);
+// The path of a task's folder, without the final "/".
+std::string SchedulerTaskDirPath(uint32_t uid, uint32_t task_id);

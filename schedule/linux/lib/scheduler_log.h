@@ -17,6 +17,11 @@ constexpr uint32_t kSchedulerLogMask = 1024;
 void SchedulerLog(int32_t level, uint32_t flag_mask, uint32_t task_id, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
+// A line of the usual form, "<part>:<operation>:<text>", with the usual flag mask; `part` and
+// `operation` are narrow texts and `format` a literal.
+#define SCHEDULER_PART_LOG(level, task_id, part, operation, format, ...) \
+    SchedulerLog(level, kSchedulerLogMask, task_id, "%s:%s:" format, part, operation, ##__VA_ARGS__)
+
 // Writes one line when (flag_mask & LogFlags) is not zero and LogLevel is at least `level`.
 // Answers false when the line was written and true otherwise (the answer is inverted).
 bool WriteSchedulerLog(int32_t level, uint32_t flag_mask, uint32_t task_id, const char* text);

@@ -12,16 +12,26 @@
 
 // Task flags (task_parameters::Flags).
 constexpr uint32_t kTaskEnabled = 0x1;
+constexpr uint32_t kTaskAutoDelete = 0x2;
 constexpr uint32_t kTaskOnce = 0x4;
 constexpr uint32_t kTaskExecuted = 0x8;
 constexpr uint32_t kTaskTime = 0x10;
 constexpr uint32_t kTaskLogon = 0x20;
+constexpr uint32_t kTaskOrLater = 0x80;
 constexpr uint32_t kTaskStartup = 0x100;
 constexpr uint32_t kTaskShutdown = 0x200;
 constexpr uint32_t kTaskReboot = 0x4000000;
 constexpr uint32_t kTaskOnceDayRun = 0x8000000;
 // task_parameters::FlagsEx: the task's dates and times are UTC.
 constexpr uint32_t kTaskExUtc = 0x40;
+
+// Run states (task_run_state::State), and the run state's flag of a deletion that waits for the
+// end of the run.
+constexpr uint8_t kTaskIdle = 0;
+constexpr uint8_t kTaskWaiting = 1;
+constexpr uint8_t kTaskRunning = 2;
+constexpr uint8_t kTaskPostponed = 3;
+constexpr uint32_t kRunDeletePending = 0x1;
 
 // Trigger types (task_parameters::Type).
 constexpr uint8_t kTriggerDaily = 0;

@@ -9,6 +9,7 @@
 
 #include "tests/support/process_runner.h"
 #include "tests/support/program_copy.h"
+#include "tests/support/sample_resources.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text_lines.h"
 #include "tests/support/zip_writer.h"
@@ -260,6 +261,17 @@ TEST_F(OptionsTest, HelpListsTheVisibleRowsAndTheLanguagesOfTheArchive) {
     EXPECT_NE(Flowed(archived.out).find("force language, available languages:en,en_GB,bg"),
               std::string::npos)
         << archived.out;
+
+    // The languages that the program ships.
+    TempDir sample_dir;
+    const RunResult sample =
+        Parse({"--help"}, "mvsetup",
+              test_support::CopyProgram(sample_dir, "options_helper", "mvsetup",
+                                        test_support::SampleResourceArchive()));
+    EXPECT_EQ(sample.exit_code, 0) << sample.err;
+    EXPECT_NE(Flowed(sample.out).find("force language, available languages:en,en_GB,bg,de "),
+              std::string::npos)
+        << sample.out;
 }
 
 }  // namespace

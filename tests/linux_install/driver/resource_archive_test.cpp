@@ -49,9 +49,9 @@ std::u16string CatalogText(const std::string& image, uint32_t number) {
 TEST(SampleResourceArchiveTest, HoldsEveryMember) {
     for (const char* name :
          {"install.xml", "def_config", "resource.xml", "locales", "mvsetup_AgentZel.msg",
-          "de/mvsetup_AgentZel.msg", "cert_bundle.pem", "gpg_public_key.txt", "rpmrc", "macros",
-          "libgcc_s.so.1", "libstdc++.so.6.0.24", "libssp.so.0", "libpopt.so", "libnewt.so",
-          "libslang.so"})
+          "en_GB/mvsetup_AgentZel.msg", "bg/mvsetup_AgentZel.msg", "de/mvsetup_AgentZel.msg",
+          "cert_bundle.pem", "gpg_public_key.txt", "rpmrc", "macros", "libgcc_s.so.1",
+          "libstdc++.so.6.0.24", "libssp.so.0", "libpopt.so", "libnewt.so", "libslang.so"})
         EXPECT_NO_THROW(SampleResourceMember(name)) << name;
     // Debian's libraries and the machine's run-time libraries, as they are.
     for (const auto& [member, soname] :
@@ -82,16 +82,26 @@ TEST(SampleResourceArchiveTest, TheNamedStringsMatchTheProductDescription) {
 }
 
 TEST(SampleResourceArchiveTest, EveryLanguageHasACatalog) {
-    EXPECT_EQ(SampleResourceMember("locales"), "en,de");
-    const std::string english = SampleResourceMember("mvsetup_AgentZel.msg");
-    const std::string german = SampleResourceMember("de/mvsetup_AgentZel.msg");
-    for (const std::string* image : {&english, &german})
+    EXPECT_EQ(SampleResourceMember("locales"), "en,en_GB,bg,de");
+    struct Case {
+        const char* member;
+        std::u16string cancel;  // message 229
+    };
+    const Case kCases[] = {
+        {"mvsetup_AgentZel.msg", u"Cancel"},
+        {"en_GB/mvsetup_AgentZel.msg", u"Cancel"},
+        {"bg/mvsetup_AgentZel.msg", u"\u041e\u0442\u043a\u0430\u0437"},
+        {"de/mvsetup_AgentZel.msg", u"Abbrechen"},
+    };
+    for (const Case& c : kCases) {
+        const std::string image = SampleResourceMember(c.member);
         ASSERT_TRUE(Common::IsValidCatalogImage(
-            reinterpret_cast<const unsigned char*>(image->data()), image->size()));
-    EXPECT_EQ(CatalogText(english, 229), u"Cancel");
-    EXPECT_EQ(CatalogText(german, 229), u"Abbrechen");
-    // What German lacks comes from the English texts.
-    EXPECT_EQ(CatalogText(german, 853), u"An internal error.");
+            reinterpret_cast<const unsigned char*>(image.data()), image.size()))
+            << c.member;
+        EXPECT_EQ(CatalogText(image, 229), c.cancel) << c.member;
+        // What a translation lacks comes from the English texts.
+        EXPECT_EQ(CatalogText(image, 853), u"An internal error.") << c.member;
+    }
 }
 
 }  // namespace

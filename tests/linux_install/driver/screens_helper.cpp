@@ -9,6 +9,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,8 +18,10 @@
 #include "core/common/registry/registry_root_detail.h"
 #include "enterprise/common/strings/utf8.h"
 #include "linux_install/driver/component_selection.h"
+#include "linux_install/driver/dkms_build_detail.h"
 #include "linux_install/driver/final_summary.h"
 #include "linux_install/driver/install_status.h"
+#include "linux_install/driver/kernel_module.h"
 #include "linux_install/driver/library_binding.h"
 #include "linux_install/driver/newt_functions.h"
 #include "linux_install/driver/newt_variadic.h"
@@ -230,6 +233,27 @@ std::string FinalSummary(const Arguments& args) {
     return "";
 }
 
+// The dkms build's clock: the milliseconds that the file of the test holds.
+std::string g_clock_file;
+uint64_t ClockOfTheTest() {
+    uint64_t now = 0;
+    std::ifstream(g_clock_file) >> now;
+    return now;
+}
+
+// ARGUMENTS: the system root that holds "proc/modules", the kernel release, the clock's file.
+// Installs the snapshot module "blkshot26" 0.10.1.
+std::string KernelModule(const Arguments& args) {
+    Engine::detail::SetSystemRootForTesting(args.at(0));
+    Driver::detail::SetKernelReleaseForTesting(args.at(1).c_str());
+    g_clock_file = args.at(2);
+    Driver::detail::SetBuildClockForTesting(ClockOfTheTest);
+    InstallStatus &= ~InstallStatusBit::kSnapshotModuleBuilt;
+    const bool installed = InstallKernelModule("blkshot26", "0.10.1");
+    const bool built = (InstallStatus & InstallStatusBit::kSnapshotModuleBuilt) != 0;
+    return std::string(installed ? "installed" : "not installed") + (built ? ", built" : "");
+}
+
 // ARGUMENTS: the system root, then one feature each, "<id>[:<level>][:base]", of packages whose
 // texts are "<id> summary" and "<id> description". Answers "cancel", or "next" and the packages
 // the transaction received.
@@ -300,6 +324,7 @@ const Screen kScreens[] = {
     {"final-summary", FinalSummary},
     {"component-selection", ComponentSelection},
     {"prerequisite-warnings", PrerequisiteWarnings},
+    {"kernel-module", KernelModule},
 };
 
 }  // namespace

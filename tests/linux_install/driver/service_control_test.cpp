@@ -13,6 +13,7 @@
 
 #include "linux_install/driver/options.h"
 #include "linux_install/driver/service_control_detail.h"
+#include "linux_install/engine/installer_log.h"
 #include "tests/support/driver_services_fake.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -89,6 +90,16 @@ TEST_F(ServiceControlTest, AServiceThatIsNotRunningAfterItsStartFails) {
     EXPECT_EQ(root_.FakeCalls(Script("veltran_zvs")),
               (Calls{{Script("veltran_zvs"), "start"}, {Script("veltran_zvs"), "status"}}));
     EXPECT_EQ(root_.FakeCalls(kSystemctl), Calls{});
+
+    // The failure is an error: a log that keeps only errors holds it, and none of the commands.
+    root_.Run([] {
+        const test_support::LogCapture errors(InstallerLog::kError);
+        Driver::detail::SetServiceStartWaitForTesting(RecordWait);
+        EXPECT_FALSE(StartService("veltran_zvs"));
+        const std::vector<std::string> messages = errors.Messages();
+        EXPECT_TRUE(Logged(messages, "- failed to start service 'veltran_zvs'.")) << errors.Text();
+        EXPECT_EQ(Commands(messages), std::vector<std::string>{}) << errors.Text();
+    });
 }
 
 TEST_F(ServiceControlTest, TheInitScriptWinsOverTheUnit) {

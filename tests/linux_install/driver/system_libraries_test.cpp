@@ -11,6 +11,7 @@
 #include "linux_install/driver/engine_services.h"
 #include "tests/support/driver_services_fake.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/throwaway_root.h"
 
@@ -49,6 +50,10 @@ TEST_F(SystemLibrariesTest, Debian12HasNoGlibcVersionOfThisKind) {
     const std::string release = test_support::ReadFileOrDie("/etc/debian_version");
     if (release.compare(0, 3, "12.") != 0) GTEST_SKIP() << "not Debian 12: " << release;
     const test_support::LogCapture log;
+    // Debian's rpm keeps its database below the home directory: a private one, empty as root's.
+    const test_support::TempDir home;
+    const test_support::ScopedEnv home_variable("HOME");
+    home_variable.Set(home.path().c_str());
     // libc.so.6 is a plain file there, and no RPM package owns it.
     EXPECT_EQ(GetGlibcVersion(), "");
     for (const std::string& message : log.Messages())

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/linux_install/driver/module_scenario.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tmux_pane.h"
@@ -320,6 +323,100 @@ TEST(TextUiScreenTest, TheFinalSummaryOfASuccessEndsWithEnter) {
     EXPECT_TRUE(Shows(screen.Text(), "Installation Completed")) << screen.Text();
     screen.Press({"Enter"});
     EXPECT_EQ(screen.Answer(), "");
+}
+
+// The snapshot module in the wizard, in a throw-away root (module_scenario.h): dkms has no
+// module for the running kernel, the question offers the build, and the build's phase texts
+// move the progress window. The build's clock is a file that the fake dkms sets before each
+// text; each step of the build waits for the test's gate.
+class ModuleBuildScreen {
+public:
+    ModuleBuildScreen() : clock_(scenario_.Shared("clock")) {
+        scenario_.SetInstallAnswers(
+            {{"Error! Could not locate blkshot26.ko", 6}, module_test::kInstalled});
+        std::ofstream(clock_) << 0;
+    }
+
+    module_test::ModuleScenario& scenario() { return scenario_; }
+
+    // A build step: sets the clock to `ms`, prints `text` and waits for gate `gate`.
+    std::string Step(const std::string& ms, const std::string& text, int gate) const {
+        const std::string gate_file = scenario_.Shared("gate" + std::to_string(gate));
+        return "echo " + ms + " > '" + clock_ + "'; printf '" + text + "\\n'; while [ ! -e '" +
+               gate_file + "' ]; do sleep 0.01; done\n";
+    }
+    void Open(int gate) const { std::ofstream(scenario_.Shared("gate" + std::to_string(gate))); }
+
+    // Within the run: the trees, then the screen up to the build.
+    std::unique_ptr<Screen> Start() const {
+        module_test::MakeDirs(module_test::TreeDirectory() + "2.6.32-754.el6.x86_64");
+        module_test::MakeDirs(std::string("/lib/modules/") + module_test::kRelease +
+                              "/build/include");
+        auto screen = std::make_unique<Screen>(
+            "kernel-module",
+            std::vector<std::string>{scenario_.SystemRoot(), module_test::kRelease, clock_});
+        screen->Expect("Backup Agent cannot find the precompiled BlkShot module");
+        const std::string question = screen->Text();
+        EXPECT_TRUE(Shows(question, "You may choose \"Skip\"")) << question;
+        EXPECT_TRUE(Shows(question, "Skip")) << question;
+        screen->Press({"Enter"});
+        return screen;
+    }
+
+private:
+    module_test::ModuleScenario scenario_;
+    std::string clock_;
+};
+
+TEST(TextUiScreenTest, TheModuleBuildMovesItsWindowByThePhaseTexts) {
+    SKIP_WITHOUT_THROWAWAY_ROOT();
+    ModuleBuildScreen build;
+    // Twice as fast as the reference build up to "make oldconfig", four times up to "make dep",
+    // 4.28 times up to "cleaning build area". The clock moves before each text, so the window
+    // may show the new time at the old speed first: the speeds rise, and that never passes the
+    // percent of the text.
+    build.scenario().SetBuildBody(build.Step("2023", "make mrproper\\nmake oldconfig", 1) +
+                                  build.Step("6509", "make dep", 2) +
+                                  build.Step("20000", "  CC [M]  blkshot.o", 3) +
+                                  build.Step("30000", "cleaning build area", 4) + "exit 0");
+    build.scenario().Run([&](module_test::RunRecord&) {
+        const std::unique_ptr<Screen> screen = build.Start();
+        screen->Expect("Compiling Kernel Module");
+        EXPECT_TRUE(Shows(screen->Text(), "Building the BlkShot kernel module.")) << screen->Text();
+        const std::string caption = "Progress status";
+        const std::string kPercents[] = {"2%", "17%", "53%", "85%"};
+        for (int gate = 1; gate <= 4; ++gate) {
+            const std::string& percent = kPercents[gate - 1];
+            screen->Expect(std::string(4 - percent.size(), ' ') + percent);
+            EXPECT_EQ(Field(screen->Text(), caption), percent) << screen->Text();
+            build.Open(gate);
+        }
+        EXPECT_EQ(screen->Answer(), "installed, built");
+    });
+    EXPECT_EQ(build.scenario().DkmsSteps(),
+              (std::vector<std::string>{"install", "build", "install"}));
+}
+
+TEST(TextUiScreenTest, AFailedModuleBuildOffersWeakModules) {
+    SKIP_WITHOUT_THROWAWAY_ROOT();
+    ModuleBuildScreen build;
+    build.scenario().SetBuildBody("exit 2");
+    build.scenario().root().AddFake(module_test::kWeakModules);
+    build.scenario().Run([&](module_test::RunRecord&) {
+        const std::unique_ptr<Screen> screen = build.Start();
+        screen->Expect("Backup Agent Setup has failed to build the kernel");
+        EXPECT_TRUE(Shows(screen->Text(), "/var/lib/dkms/blkshot26/0.10.1/build/make.log"))
+            << screen->Text();
+        screen->Press({"Enter"});
+        screen->Expect("Installing Kernel Modules via Weak-Modules");
+        const std::string question = screen->Text();
+        EXPECT_TRUE(Shows(question, "via the weak-modules script.")) << question;
+        EXPECT_TRUE(Shows(question, "Next >")) << question;
+        EXPECT_TRUE(Shows(question, "Cancel")) << question;
+        screen->Press({"Tab", "Enter"});
+        EXPECT_EQ(screen->Answer(), "not installed");
+    });
+    EXPECT_EQ(build.scenario().FakeCalls(module_test::kWeakModules), module_test::Calls{});
 }
 
 // The component screen over features of packages whose texts are "<id> summary" and

@@ -39,6 +39,14 @@ std::vector<std::string> WithPackages(const std::string& tmp, std::vector<std::s
     return commands;
 }
 
+// rpm keeps its default database below the home directory: the runs that build the installer
+// object get a home of their own, so that they never make one in root's.
+test_support::RunOptions InHome(const TempDir& home) {
+    test_support::RunOptions options;
+    options.set_env["HOME"] = home.path();
+    return options;
+}
+
 mode_t ModeOf(const std::string& path) {
     struct stat status;
     return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
@@ -48,7 +56,7 @@ TEST(UninstallerFilesTest, TheTransactionCarriesTheNineFilesAndACopyOfTheProgram
     TempDir dir;
     TempDir root;
     const RunResult result = test_support::RunProgram(
-        Program(dir), WithPackages(dir.path(), {"root:" + root.path(), "files"}));
+        Program(dir), WithPackages(dir.path(), {"root:" + root.path(), "files"}), InHome(dir));
     ASSERT_EQ(result.exit_code, 0) << result.err;
     const std::string uninstall = root.path() + kUninstallDir;
     std::vector<std::string> expected;
@@ -139,7 +147,7 @@ TEST(UninstallerFilesTest, TheScriptIsWrittenWholeOrTheRunEnds) {
         std::vector<std::string> commands = {"root:" + root.path()};
         commands.insert(commands.end(), c.commands.begin(), c.commands.end());
         const RunResult result =
-            test_support::RunProgram(program, WithPackages(dir.path(), commands));
+            test_support::RunProgram(program, WithPackages(dir.path(), commands), InHome(dir));
         std::vector<std::string> expected = c.out;
         const std::vector<std::string>& made = c.out[0] == failure ? failed_calls : written_calls;
         expected.insert(expected.end(), made.begin(), made.end());
@@ -155,7 +163,7 @@ TEST(UninstallerFilesTest, TheScriptIsWrittenWholeOrTheRunEnds) {
     blocked.WriteFile("usr", "a file where the folders would go");
     const std::string path = blocked.path() + kUninstallDir + "/uninstall";
     const RunResult failed = test_support::RunProgram(
-        program, WithPackages(dir.path(), {"root:" + blocked.path(), "script"}));
+        program, WithPackages(dir.path(), {"root:" + blocked.path(), "script"}), InHome(dir));
     EXPECT_EQ(test_support::SplitLines(failed.out),
               (std::vector<std::string>{"Create temp file " + path + " error.",
                                         "open " + blocked.path() + kUninstallDir}))

@@ -206,7 +206,7 @@ TEST_F(SampleInstallXmlTest, DefinesTwoFeaturesWithTheModuleOfTheKernel) {
         EXPECT_EQ(PackageNames(agent.GetPackages()),
                   (std::vector<std::string>{c.module, "dkms", "KeepwellAgent"}));
         EXPECT_EQ(Utf8Of(agent.GetDisplayName()), "Backup Agent for Linux");
-        EXPECT_EQ(agent.GetRegistryEntries().size(), 2u);
+        EXPECT_EQ(agent.GetRegistryEntries().size(), 3u);
         EXPECT_EQ(agent.GetLevel(), 100u);
 
         const PackageSet& server = *features.Find("Tollivane");

@@ -215,6 +215,7 @@ TEST(CronFileTest, TakesAMissingCrontabAsAnEmptyOneAndNeverWritesAnUnreadOne) {
     const Case kCases[] = {
         {"another failure", 1, "'crontabs' is not a directory, bailing out.\n"},
         {"another user's missing crontab", 1, "no crontab for daemon\n"},
+        {"a user whose name begins with root's", 1, "no crontab for rootkit\n"},
         {"a silent failure", 2, ""},
     };
     for (const Case& c : kCases) {

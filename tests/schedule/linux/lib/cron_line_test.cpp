@@ -95,6 +95,7 @@ std::string TriggerLine(const TriggerCase& c) {
 }
 
 TEST(CronLineTest, BuildsTheDailyLineOfAStartTime) {
+    scheduler_test::SchedulerEnv env;
     ScopedZone zone(scheduler_test::kCentralEurope);
     const WrapperCommand command(7, kModeCron);
     std::string line = "old";
@@ -108,6 +109,7 @@ TEST(CronLineTest, BuildsTheDailyLineOfAStartTime) {
 }
 
 TEST(CronLineTest, BuildsTriggerLinesByTypeAndInterval) {
+    scheduler_test::SchedulerEnv env;
     ScopedZone zone(scheduler_test::kCentralEurope);
     for (const TriggerCase& c : TriggerCases()) {
         SCOPED_TRACE(c.name);
@@ -133,13 +135,13 @@ TEST(CronLineTest, BuildsTriggerLinesByTypeAndInterval) {
 
 TEST(CronLineTest, EveryLineIsOneThatCrontabInstalls) {
     SKIP_WITHOUT_THROWAWAY_ROOT();
+    scheduler_test::SchedulerEnv env;
     ScopedZone zone(scheduler_test::kCentralEurope);
     std::vector<std::string> lines;
     std::string daily;
     ASSERT_EQ(WrapperCommand(7, kModeCron).CreateCronEntry(At(2024, 3, 5, 7, 5), daily), 0u);
     lines.push_back(daily);
     for (const TriggerCase& c : TriggerCases()) lines.push_back(TriggerLine(c));
-    scheduler_test::SchedulerEnv env;
     test_support::ThrowawayRoot root;
     root.Tmpfs(kSpool, 01730);
     // A line without its date fields is the control: `crontab -` refuses it.

@@ -132,6 +132,21 @@ TEST(FlockHelperTest, ReplacesWhatStandsInTheWayOnlyInsideTheDataFolder) {
              env.temp().WriteFile("var-lib/Veltran/Scheduler/lockdata", "in the way");
          },
          0, S_IFREG},
+        {"a link to another folder where the lockdata folder belongs",
+         [](const SchedulerEnv& env, const std::string&) {
+             ::rmdir((env.DataDir() + "/lockdata").c_str());
+             ASSERT_EQ(::mkdir(env.temp().Join("elsewhere").c_str(), 0755), 0);
+             ASSERT_EQ(::symlink(env.temp().Join("elsewhere").c_str(),
+                                 (env.DataDir() + "/lockdata").c_str()),
+                       0);
+         },
+         0, S_IFREG},
+        {"a FIFO where the lockdata folder belongs",
+         [](const SchedulerEnv& env, const std::string&) {
+             ::rmdir((env.DataDir() + "/lockdata").c_str());
+             ASSERT_EQ(::mkfifo((env.DataDir() + "/lockdata").c_str(), 0600), 0);
+         },
+         0, S_IFREG},
     };
     for (const Case& c : kCases) {
         SchedulerEnv env;
@@ -144,8 +159,13 @@ TEST(FlockHelperTest, ReplacesWhatStandsInTheWayOnlyInsideTheDataFolder) {
         flockhelper lock(path);
         EXPECT_EQ(lock.LockExclusive(true), c.answer) << c.name;
         EXPECT_EQ(ModeOf(path) & S_IFMT, c.lock_mode) << c.name;
+        EXPECT_EQ(ModeOf(env.DataDir() + "/lockdata") & S_IFMT, static_cast<mode_t>(S_IFDIR))
+            << c.name;
         if (ModeOf(env.temp().Join("target")) != 0) {
             EXPECT_EQ(test_support::ReadFileOrDie(env.temp().Join("target")), "untouched");
+        }
+        if (ModeOf(env.temp().Join("elsewhere")) != 0) {
+            EXPECT_EQ(ModeOf(env.temp().Join("elsewhere/crontab.lock")), 0u) << c.name;
         }
     }
 }
@@ -165,6 +185,12 @@ TEST(FlockHelperTest, FailsOnAFileAboveTheDataFolderAndLeavesIt) {
     flockhelper other(outside);
     EXPECT_EQ(other.LockExclusive(true), ELOOP);
     EXPECT_EQ(ModeOf(outside) & S_IFMT, static_cast<mode_t>(S_IFLNK));
+    // A path that climbs out of the data folder again is not the scheduler's below it.
+    ASSERT_EQ(::unlink(blocker.c_str()), 0);
+    env.temp().WriteFile("var-lib/kept", "not a folder");
+    flockhelper climbing(env.DataDir() + "/lockdata/../../../kept/crontab.lock");
+    EXPECT_EQ(climbing.LockExclusive(true), ENOTDIR);
+    EXPECT_EQ(test_support::ReadFileOrDie(env.DataRoot() + "/kept"), "not a folder");
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "enterprise/common/strings/utf8.h"
 #include "schedule/linux/lib/record_tree.h"
 #include "schedule/linux/lib/scheduler_detail.h"
+#include "tests/schedule/linux/lib/scheduler_env.h"
 #include "tests/schedule/linux/lib/task_files.h"
 #include "tests/support/process_runner.h"
 #include "tests/support/temp_dir.h"
@@ -35,6 +36,7 @@
 namespace {
 
 using scheduler_test::DataFile;
+using scheduler_test::Exists;
 using scheduler_test::KnownTaskFile;
 using test_support::ReadFileOrDie;
 
@@ -45,11 +47,6 @@ uint32_t Save(const void* record, const FieldDescriptor* table, const std::strin
 }
 uint32_t Load(void* record, const FieldDescriptor* table, const std::string& path) {
     return LoadRecordFromFile(record, table, Wide(path).c_str());
-}
-
-bool Exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
 }
 
 ino_t Inode(const std::string& path) {
@@ -158,6 +155,22 @@ TEST(RecordFileTest, ReadsBinaryXmlAndReportsMissingAndDamagedFiles) {
     EXPECT_EQ(data.WrapperPid, 1u) << "nothing read from a damaged file";
     EXPECT_EQ(data.TaskPid, 9u) << "the root's name is not checked";
     EXPECT_EQ(Load(&data, kInternalDataFields, temp.path()), 1u) << "a folder";
+
+    // A FIFO planted at the file or at its copy answers at once (a child, so that a reader held
+    // by the FIFO ends by its alarm instead of holding the test).
+    ASSERT_EQ(::mkfifo(temp.Join("fifo.idata").c_str(), 0600), 0);
+    temp.WriteFile("copy.idata", "<Root><TaskPid value=\"9\" /></Root>");
+    ASSERT_EQ(::mkfifo(temp.Join("copy.idata.new").c_str(), 0600), 0);
+    for (const char* name : {"fifo.idata", "copy.idata"}) {
+        const test_support::RunResult run = test_support::RunInChild([&] {
+            ::alarm(5);
+            task_internal_data read = {};
+            return static_cast<int>(Load(&read, kInternalDataFields, temp.Join(name)));
+        });
+        EXPECT_EQ(run.signal, 0) << name;
+        EXPECT_EQ(run.exit_code, 1) << name;
+    }
+    EXPECT_EQ(Save(&data, kInternalDataFields, temp.Join("fifo.idata")), 1u);
 }
 
 TEST(RecordFileTest, KeepsTheFileItsInodeAndItsMode) {

@@ -1,6 +1,7 @@
 #include "tests/schedule/linux/lib/scheduler_env.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,8 @@ void ClearSeams() {
     SchedulerDetail::SetWrapperPathForTesting("");
     SchedulerDetail::SetClockForTesting(nullptr);
     SchedulerDetail::SetCommandObserverForTesting(nullptr);
+    SchedulerDetail::SetSleepForTesting(nullptr);
+    SchedulerDetail::SetClientPipeObserverForTesting(nullptr);
     SchedulerDetail::ResetSchedulerStateForTesting();
 }
 
@@ -73,6 +76,16 @@ std::string SchedulerEnv::LogText() const {
     for (const std::string& name : LogFiles())
         text += test_support::ReadFileOrDie(LogsDir() + "/" + name);
     return text;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool IsFifo(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
 timeval FixedTime(time_t second, suseconds_t micro) {

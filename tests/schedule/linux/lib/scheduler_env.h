@@ -1,7 +1,7 @@
 // The scheduler's seams for one test: its data folder and the registry of its settings in a
 // temporary folder, the process-wide state as at the start of a process, and the clock, the
-// crontab program, the wrapper path and the command observer at their defaults; all restored
-// when the object goes.
+// crontab program, the wrapper path, the command observer and the sleep at their defaults; all
+// restored when the object goes.
 #pragma once
 
 #include <sys/time.h>
@@ -43,6 +43,10 @@ public:
 private:
     test_support::TempDir temp_;
 };
+
+// Whether an entry of that name exists (a link itself counts), and whether it is a FIFO.
+bool Exists(const std::string& path);
+bool IsFifo(const std::string& path);
 
 // 2024-03-05 06:07:08.123 UTC.
 constexpr time_t kFixedSecond = 1709618828;
