@@ -39,7 +39,8 @@ uint32_t crontab_task::TaskCompleted(uint32_t exit_code) {
     // One request asked for while the run went on is carried out now; the end of that run takes
     // the next one.
     if (counter != 0) {
-        if (const uint32_t written = WriteTaskValueUInt32("RunCounter", OwnerUid(), id_, counter - 1);
+        if (const uint32_t written =
+                WriteTaskValueUInt32("RunCounter", OwnerUid(), id_, counter - 1);
             written != kSchedulerOk) {
             TASK_LOG(kSchedulerChange, "TaskCompleted", "RunCounter write error. ret=%d",
                      static_cast<int>(written));
@@ -56,7 +57,8 @@ uint32_t crontab_task::TaskCompleted(uint32_t exit_code) {
 
 bool crontab_task::RetryFailedTask(uint32_t exit_code) {
     if (deleted_) return false;
-    TASK_LOG(kSchedulerTrace, "RetryFailedTask", "Start. exitCode=%d.", static_cast<int>(exit_code));
+    TASK_LOG(kSchedulerTrace, "RetryFailedTask", "Start. exitCode=%d.",
+             static_cast<int>(exit_code));
     // The task lock was let go at the run's end, and another run of the task may have started
     // since (one that was asked for meanwhile starts then): the count goes into the task file
     // as it is now.

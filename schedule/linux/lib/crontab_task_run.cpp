@@ -84,11 +84,11 @@ uint32_t crontab_task::LaunchWrapper(uint32_t mode, flockhelper& lock) {
         return started;
     }
     TASK_LOG(kSchedulerTrace, "RunTask", "Open fifo %s", session_pipe_.c_str());
-    OwnedDescriptor pipe(open(session_pipe_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    OwnedDescriptor pipe(
+        open(session_pipe_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
     if (pipe.get() < 0 || fstat(pipe.get(), &st) != 0 || !S_ISFIFO(st.st_mode)) {
-        TASK_LOG(kSchedulerChange, "RunTask", "Can't open session fifo %s.",
-                 session_pipe_.c_str());
+        TASK_LOG(kSchedulerChange, "RunTask", "Can't open session fifo %s.", session_pipe_.c_str());
         lock.Unlock();
         return kSchedulerAccessDenied;
     }
@@ -139,7 +139,8 @@ uint32_t crontab_task::ExecuteFromWrapper(uint32_t mode, int32_t& exit_code,
         if (const uint32_t read = ReadTaskValueUInt32("RunCounter", OwnerUid(), id_, counter, 0);
             read != kSchedulerOk)
             return NotifySession(read, false);
-        if (const uint32_t written = WriteTaskValueUInt32("RunCounter", OwnerUid(), id_, counter + 1);
+        if (const uint32_t written =
+                WriteTaskValueUInt32("RunCounter", OwnerUid(), id_, counter + 1);
             written != kSchedulerOk) {
             TASK_LOG(kSchedulerChange, "ExecuteFromWrapper", "Can't read RunCounter %u", counter);
             return NotifySession(written, false);
@@ -186,7 +187,7 @@ uint32_t crontab_task::ExecuteFromWrapper(uint32_t mode, int32_t& exit_code,
 
 uint32_t crontab_task::StartAndAwaitCommand(uint32_t mode, int32_t& exit_code, flockhelper& lock) {
     task_run_state& state = task_->ReadOnly;
-    const uint32_t later_run = (task_->FlagsEx & kTaskExMaxDelay) != 0    ? kModeDelay
+    const uint32_t later_run = (task_->FlagsEx & kTaskExMaxDelay) != 0      ? kModeDelay
                                : (task_->FlagsEx & kTaskExRetryFailed) != 0 ? kModeRetry
                                                                             : kModeCount;
     if (later_run != kModeCount) {

@@ -124,8 +124,8 @@ void crontab_task::OpenSessionPipe() {
 }
 
 uint32_t crontab_task::NotifySession(uint32_t code, bool save) {
-    TASK_LOG(kSchedulerTrace, "NotifySession", "Start, code=%ld, save=%d.",
-             static_cast<long>(code), save ? 1 : 0);
+    TASK_LOG(kSchedulerTrace, "NotifySession", "Start, code=%ld, save=%d.", static_cast<long>(code),
+             save ? 1 : 0);
     if (save && task_ != nullptr) {
         task_->ReadOnly.LastError = code;
         TASK_LOG(kSchedulerTrace, "NotifySession", "Start save, code=%ld.",
@@ -157,8 +157,7 @@ uint32_t crontab_task::ReadSessionResult() {
         st.st_size > kMaxResultFileSize ||
         LoadRecordFromFile(&result, kSessionResultFields,
                            Common::U16StringFromUtf8(session_file_.c_str()).c_str()) != 0) {
-        TASK_LOG(kSchedulerChange, "RunTask", "Can't read session file %s.",
-                 session_file_.c_str());
+        TASK_LOG(kSchedulerChange, "RunTask", "Can't read session file %s.", session_file_.c_str());
         return kSchedulerNotFound;
     }
     return result.RetCode;

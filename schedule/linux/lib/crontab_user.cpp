@@ -1,5 +1,4 @@
 #include "schedule/linux/lib/crontab_user.h"
-#include "schedule/linux/lib/crontab_user_log.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include "core/file/utils.h"
 #include "schedule/linux/lib/cron_schedule.h"
 #include "schedule/linux/lib/crontab_task.h"
+#include "schedule/linux/lib/crontab_user_log.h"
 #include "schedule/linux/lib/dir_entries.h"
 #include "schedule/linux/lib/flockhelper.h"
 #include "schedule/linux/lib/next_start.h"

@@ -75,8 +75,7 @@ void crontab_user::TaskFinishedNotify(const task_file_record& finished) {
     }
 }
 
-uint32_t crontab_user::ExecuteFromWrapper(uint32_t task_id, uint32_t mode,
-                                          const char* session_id) {
+uint32_t crontab_user::ExecuteFromWrapper(uint32_t task_id, uint32_t mode, const char* session_id) {
     if (session_id != nullptr && *session_id != '\0' && !IsValidSessionId(session_id)) {
         USER_LOG(kSchedulerChange, task_id, "ExecuteFromWrapper", "Invalid session id.");
         return kSchedulerInvalidParameter;
@@ -116,9 +115,9 @@ uint32_t crontab_user::ExecuteFromWrapper(uint32_t task_id, uint32_t mode,
         TaskFinishedNotify(record);
         task.ScheduleMaxDelayRun();
     }
-    const uint32_t answer =
-        result == kSchedulerIncorrectState || result == kSchedulerNoStartTime ? kSchedulerOk
-                                                                              : result;
+    const uint32_t answer = result == kSchedulerIncorrectState || result == kSchedulerNoStartTime
+                                ? kSchedulerOk
+                                : result;
     USER_LOG(kSchedulerTrace, task_id, "ExecuteFromWrapper", "Exit, ret=%ld",
              static_cast<long>(answer));
     return answer;

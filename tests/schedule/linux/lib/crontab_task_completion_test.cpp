@@ -57,8 +57,8 @@ TEST_F(TaskCompletionTest, RetriesAFailedRunWhileRetriesAreLeft) {
     };
     // Up to two retries: the value counts the failed runs so far, one more than the retries.
     const Case kCases[] = {
-        {3, 0, true, 1, 2},  {3, 1, true, 2, 1},   {3, 2, true, 3, 0},
-        {3, 3, false, 0, 0}, {0, 2, false, 0, 0},  {2, 1, false, 0, 0},  // 0, 2 and 8 succeed
+        {3, 0, true, 1, 2},  {3, 1, true, 2, 1},  {3, 2, true, 3, 0},
+        {3, 3, false, 0, 0}, {0, 2, false, 0, 0}, {2, 1, false, 0, 0},  // 0, 2 and 8 succeed
         {8, 1, false, 0, 0},
     };
     uint32_t id = 0;

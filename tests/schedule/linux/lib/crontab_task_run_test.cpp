@@ -2,8 +2,6 @@
 // built from the library) for a session, the wrapper runs the task's real command through the
 // shell and reports, and the end of the command is recorded. Also the runs that must end the
 // caller's wait without a report, and stand-ins for wrappers that misbehave.
-#include "schedule/linux/lib/crontab_task.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -13,14 +11,15 @@
 
 #include <chrono>
 #include <climits>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "schedule/linux/lib/crontab_mutex.h"
+#include "schedule/linux/lib/crontab_task.h"
 #include "schedule/linux/lib/crontab_user.h"
 #include "schedule/linux/lib/record_file.h"
 #include "schedule/linux/lib/scheduler_command.h"
@@ -143,8 +142,8 @@ TEST_F(TaskRunTest, RecordsTheExitCodeOfTheCommand) {
         EXPECT_EQ(std::memcmp(&stored.PreviousSuccessful, &stored.Last, sizeof stored.Last) == 0,
                   c.success)
             << "the whole run is copied";
-        EXPECT_EQ(Events(waiter), (std::vector<std::string>{"3:0", "8:0",
-                                                            "9:" + std::to_string(c.exit_code)}));
+        EXPECT_EQ(Events(waiter),
+                  (std::vector<std::string>{"3:0", "8:0", "9:" + std::to_string(c.exit_code)}));
         const task_internal_data data = Idata(id);
         EXPECT_EQ(+data.WrapperPid, 0u);
         EXPECT_EQ(+data.TaskPid, 0u);
@@ -200,8 +199,7 @@ TEST_F(TaskRunTest, RunsTheCommandInItsFolderWithItsRunMode) {
     EXPECT_EQ(test_support::ReadFileOrDie(work + "/folder"), std::string(real) + "\n");
 
     // A retry run, as cron starts it: the command line ends with " /retry".
-    task_file_record retry =
-        ShellTask(6, "-c 'echo \"$0\" ?RunMode? > " + work + "/retry'");
+    task_file_record retry = ShellTask(6, "-c 'echo \"$0\" ?RunMode? > " + work + "/retry'");
     Store(retry);
     EXPECT_EQ(WrapperCommand(6, kModeRetry).RunWait(0), 0u);
     EXPECT_EQ(test_support::ReadFileOrDie(work + "/retry"), "/retry 14\n");
@@ -403,9 +401,9 @@ TEST_F(TaskRunTest, AnswersTwoForAResultFileThatCannotBeRead) {
     // A stand-in for the wrapper that reports with a result file of the test's.
     const std::string result = Work("result");
     test_support::FakeProgramFolder bin(env_.temp().Join("reporting"));
-    SchedulerDetail::SetWrapperPathForTesting(bin.Add(
-        "schedwrapper", "s=$6; d=" + Dir(12) + "; flock -x $d/12.tsk true; cp " + result +
-                            " $d/$s.sess; printf 'Finished\\n' > $d/$s.sess.fifo"));
+    SchedulerDetail::SetWrapperPathForTesting(
+        bin.Add("schedwrapper", "s=$6; d=" + Dir(12) + "; flock -x $d/12.tsk true; cp " + result +
+                                    " $d/$s.sess; printf 'Finished\\n' > $d/$s.sess.fifo"));
     std::string valid;
     const task_session_result code{42};
     ASSERT_EQ(RecordToText(&code, kSessionResultFields, valid), 0u);
@@ -432,9 +430,9 @@ TEST_F(TaskRunTest, AnswersTwoForAResultFileThatCannotBeRead) {
 TEST_F(TaskRunTest, CarriesOutRequestsCountedDuringARunOneAfterTheOther) {
     const std::string gate = Work("gate"), runs = Work("runs"), open = Work("open");
     ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
-    task_file_record task = ShellTask(13, "-c 'echo start >> " + runs + "; [ -e " + open +
-                                              " ] || read line < " + gate + "; echo end >> " +
-                                              runs + "'");
+    task_file_record task =
+        ShellTask(13, "-c 'echo start >> " + runs + "; [ -e " + open + " ] || read line < " + gate +
+                          "; echo end >> " + runs + "'");
     task.Task.FlagsEx = kTaskExCountRequests;
     Store(task);
     EXPECT_EQ(Run(13), 0u);

@@ -105,8 +105,12 @@ TEST_F(UserRunRootTest, SchedulesTheTasksThatAFinishedTaskStarts) {
         dependent(5, kTaskExDependent, "P1", 0, 1);           // its policy's, at 06:13
         dependent(6, 0, "G1", kAnyhow, 0);                    // depends on nothing
         dependent(7, kTaskExDependent, "G2", kAnyhow, 0);     // on another task
-        const Lines at = {"", "", Line("10 6 * * *", 2, "run"), Line("11 6 * * *", 3, "run"),
-                          Line("12 6 * * *", 4, "run"), Line("13 6 * * *", 5, "run")};
+        const Lines at = {"",
+                          "",
+                          Line("10 6 * * *", 2, "run"),
+                          Line("11 6 * * *", 3, "run"),
+                          Line("12 6 * * *", 4, "run"),
+                          Line("13 6 * * *", 5, "run")};
         struct Case {
             uint32_t exit_code;
             uint32_t flags_ex;

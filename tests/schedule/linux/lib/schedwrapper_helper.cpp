@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i], value = argv[i + 1];
         if (option == "-m" && !StringModeToInteger(value, mode)) return 2;
-        if (option == "-i") task_id = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+        if (option == "-i")
+            task_id = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
         if (option == "-s") session = value;
         if (option == "-w") delay = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
     }
