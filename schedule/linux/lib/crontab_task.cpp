@@ -72,10 +72,7 @@ crontab_task::crontab_task(uint32_t id, crontab_user* owner, task_file_record* r
         if (!IsValidSessionId(session_id)) {
             TASK_LOG(kSchedulerChange, "crontab_task", "Invalid session id.");
         } else {
-            has_session_ = true;
-            session_id_ = session_id;
-            session_file_ = task_dir_ + "/" + session_id_ + ".sess";
-            session_pipe_ = session_file_ + ".fifo";
+            SetSession(session_id);
             TASK_LOG(kSchedulerChange, "crontab_task", "SessionId=%s SessionFile=%s SessionFifo=%s",
                      session_id_.c_str(), session_file_.c_str(), session_pipe_.c_str());
         }

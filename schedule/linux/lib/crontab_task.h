@@ -202,6 +202,8 @@ private:
     // The owner's user id, 1 without one; the owner's user name, "" without one.
     uint32_t OwnerUid() const;
     std::string OwnerName() const;
+    // The session `id` with its result file and pipe in the task's folder.
+    void SetSession(const std::string& id);
     // The wrapper's hold on the session pipe, taken as soon as it has the task lock: without a
     // reader (the caller has gone) the run goes on without a session.
     void OpenSessionPipe();

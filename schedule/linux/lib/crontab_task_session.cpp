@@ -64,12 +64,16 @@ void crontab_task::CreateSessionId() {
     std::snprintf(id, sizeof id, "%lu_%lu_%u", static_cast<unsigned long>(now.tv_sec),
                   static_cast<unsigned long>(now.tv_usec),
                   static_cast<unsigned>(GetSchedulerProcessId()));
+    SetSession(id);
+    TASK_LOG(kSchedulerChange, "CreateSessionId", "SessionID=%s SessionFile=%s SessionFifo=%s",
+             session_id_.c_str(), session_file_.c_str(), session_pipe_.c_str());
+}
+
+void crontab_task::SetSession(const std::string& id) {
     has_session_ = true;
     session_id_ = id;
     session_file_ = task_dir_ + "/" + session_id_ + ".sess";
     session_pipe_ = session_file_ + ".fifo";
-    TASK_LOG(kSchedulerChange, "CreateSessionId", "SessionID=%s SessionFile=%s SessionFifo=%s",
-             session_id_.c_str(), session_file_.c_str(), session_pipe_.c_str());
 }
 
 int crontab_task::CreateTaskSessionFifo() {

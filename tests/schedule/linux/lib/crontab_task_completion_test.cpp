@@ -1,7 +1,6 @@
 // The end of a run in the scheduler's own process: the retries of a failed run, counted in the
 // task's values, and the completion of a postponed run.
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -19,13 +18,9 @@ namespace {
 
 using scheduler_test::ShellTask;
 using scheduler_test::Stamp;
+using scheduler_test::UserName;
 
 const uint32_t kUid = ::getuid();
-
-std::string UserName() {
-    const passwd* account = ::getpwuid(::getuid());
-    return account == nullptr ? "" : account->pw_name;
-}
 
 class TaskCompletionTest : public testing::Test {
 protected:

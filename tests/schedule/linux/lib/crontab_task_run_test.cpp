@@ -4,7 +4,6 @@
 // caller's wait without a report, and stand-ins for wrappers that misbehave.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,14 +38,10 @@ namespace {
 using scheduler_test::Exists;
 using scheduler_test::ShellTask;
 using scheduler_test::TaskRecord;
+using scheduler_test::UserName;
 
 // The wrapper runs as the user of the test.
 const uint32_t kUid = ::getuid();
-
-std::string UserName() {
-    const passwd* account = ::getpwuid(::getuid());
-    return account == nullptr ? "" : account->pw_name;
-}
 
 // The fifth number of each wait message: its event, with its value.
 std::vector<std::string> Events(scheduler_test::Waiter& waiter) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -74,6 +76,12 @@ inline task_internal_data StoredInternalData(const SchedulerEnv& env, uint32_t u
     const std::u16string path = Common::U16StringFromUtf8(InternalDataFile(env, uid, id).c_str());
     EXPECT_EQ(LoadRecordFromFile(&data, kInternalDataFields, path.c_str()), 0u);
     return data;
+}
+
+// The name of the user who runs the tests, "" when the account has none.
+inline std::string UserName() {
+    const passwd* account = ::getpwuid(::getuid());
+    return account == nullptr ? "" : account->pw_name;
 }
 
 }  // namespace scheduler_test
