@@ -247,6 +247,18 @@ TEST_F(TaskRunTest, ReportsAnApplicationThatDoesNotExist) {
     EXPECT_EQ(+Stored(15).Task.ReadOnly.State, kTaskIdle);
 }
 
+TEST_F(TaskRunTest, ReportsADependentRunWhoseLineCannotBeRemoved) {
+    task_file_record task = ShellTask(16, "-c 'exit 0'");
+    task.Task.FlagsEx = kTaskExDependent;
+    Store(task);
+    // The wrappers' crontab now fails whatever it is asked.
+    test_support::FakeProgramFolder(env_.temp().Join("wrapper-bin")).Add("crontab", "exit 1");
+    EXPECT_EQ(Run(16), 127u);
+    ASSERT_TRUE(wrapper_.AwaitEnded(1));
+    EXPECT_NE(env_.LogText().find("Can't cancel task scheduling. code=127"), std::string::npos);
+    EXPECT_EQ(+Stored(16).Task.ReadOnly.Last.Run.Date.Year, 0) << "the command never started";
+}
+
 TEST_F(TaskRunTest, KeepsSubstitutedValuesOutOfTheLog) {
     env_.SetSubstitution(u"SECRET", u"pa55-w0rd");
     const std::string out = Work("out");
