@@ -175,7 +175,7 @@ TEST_F(TaskRunTest, RunsTheCommandInItsFolderWithItsRunMode) {
     const std::string work = Work("work");
     ASSERT_EQ(::mkdir(work.c_str(), 0755), 0);
     task_file_record manual = ShellTask(5, "-c 'echo ?RunMode? ?RunMode? > mode; pwd > folder'");
-    CopyText(manual.Task.ExecDir, Common::U16StringFromUtf8(work.c_str()));
+    scheduler_test::CopyText(manual.Task.ExecDir, Common::U16StringFromUtf8(work.c_str()));
     Store(manual);
     EXPECT_EQ(Run(5), 0u);
     ASSERT_TRUE(wrapper_.AwaitEnded(1));
@@ -217,8 +217,8 @@ TEST_F(TaskRunTest, RefusesAnApplicationThatTheShellWouldReadMore) {
         const std::string app = work + "/" + c.name;
         ASSERT_EQ(::symlink("/bin/sh", app.c_str()), 0);
         task_file_record task = ShellTask(++id, "-c 'exit 0'");
-        CopyText(task.Task.ExecApp, Common::U16StringFromUtf8(app.c_str()));
-        CopyText(task.Task.ExecDir, Common::U16StringFromUtf8(work.c_str()));
+        scheduler_test::CopyText(task.Task.ExecApp, Common::U16StringFromUtf8(app.c_str()));
+        scheduler_test::CopyText(task.Task.ExecDir, Common::U16StringFromUtf8(work.c_str()));
         Store(task);
         EXPECT_EQ(Run(id), c.expected);
         ASSERT_TRUE(wrapper_.AwaitEnded(++runs));
