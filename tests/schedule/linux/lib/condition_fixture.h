@@ -1,6 +1,7 @@
 // The fixture of the run-condition tests: a user's tasks in a private data folder, the clock in
 // the test's hands (each sleep of the scheduler moves it on by the seconds slept, without
-// sleeping), and the local time of central Europe, so that local time and UTC differ.
+// sleeping), and the local time of central Europe, so that local time and UTC differ; with the
+// lock files of the mutexes and postponed runs, and a task lock that can be refused.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <ctime>
 #include <functional>
 #include <mutex>
@@ -15,13 +17,45 @@
 #include <vector>
 
 #include "schedule/linux/lib/crontab_user.h"
+#include "schedule/linux/lib/flockhelper.h"
+#include "schedule/linux/lib/ipc_names.h"
 #include "schedule/linux/lib/scheduler_detail.h"
+#include "schedule/linux/lib/scheduler_dirs.h"
 #include "schedule/linux/lib/task_value_file.h"
 #include "tests/schedule/linux/lib/scheduler_env.h"
 #include "tests/schedule/linux/lib/task_fixtures.h"
 #include "tests/schedule/linux/lib/task_objects.h"
 
 namespace scheduler_test {
+
+inline std::string MutexFile(int32_t number) {
+    std::string path;
+    GetMutexName(number, path);
+    return path;
+}
+
+inline std::string PostponedRunFile(uint32_t product) {
+    return SchedulerFixedDirPath(SchedulerDir::kPostponeRuns) + "/pending" +
+           std::to_string(product);
+}
+
+// A task lock that writes down what is done with it, and can refuse to be taken again.
+class RecordingLock : public flockhelper {
+public:
+    explicit RecordingLock(const std::string& path) : flockhelper(path) {}
+    int LockExclusive(bool wait) override {
+        calls.push_back("lock");
+        if (refuse_again && calls.size() > 1) return EIO;
+        return flockhelper::LockExclusive(wait);
+    }
+    void Unlock() override {
+        calls.push_back("unlock");
+        flockhelper::Unlock();
+    }
+
+    bool refuse_again = false;
+    std::vector<std::string> calls;
+};
 
 class ConditionTest : public testing::Test {
 private:

@@ -5,15 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "schedule/linux/lib/crontab_server.h"
 #include "schedule/linux/lib/crontab_task.h"
 #include "schedule/linux/lib/flockhelper.h"
-#include "schedule/linux/lib/ipc_names.h"
-#include "schedule/linux/lib/scheduler_dirs.h"
 #include "schedule/linux/lib/wrapper_command.h"
 #include "tests/schedule/linux/lib/condition_fixture.h"
 #include "tests/schedule/linux/lib/scheduler_env.h"
@@ -25,41 +22,15 @@
 namespace {
 
 using scheduler_test::LockHolder;
+using scheduler_test::MutexFile;
+using scheduler_test::PostponedRunFile;
+using scheduler_test::RecordingLock;
 using scheduler_test::Stamp;
 using scheduler_test::TaskRecord;
 using scheduler_test::TimeOfDay;
 
 constexpr uint32_t kEveryCondition = kPendingMutex | kPendingOnceADay | kPendingTimeWindow |
                                      kPendingHost | kPendingLastBackup | kPendingPostponedRun;
-
-std::string MutexFile(int32_t number) {
-    std::string path;
-    GetMutexName(number, path);
-    return path;
-}
-
-std::string PostponedRunFile(uint32_t product) {
-    return SchedulerFixedDirPath(SchedulerDir::kPostponeRuns) + "/pending" +
-           std::to_string(product);
-}
-
-// A task lock that writes down what is done with it, and can refuse to be taken again.
-class RecordingLock : public flockhelper {
-public:
-    explicit RecordingLock(const std::string& path) : flockhelper(path) {}
-    int LockExclusive(bool wait) override {
-        calls.push_back("lock");
-        if (refuse_again && calls.size() > 1) return EIO;
-        return flockhelper::LockExclusive(wait);
-    }
-    void Unlock() override {
-        calls.push_back("unlock");
-        flockhelper::Unlock();
-    }
-
-    bool refuse_again = false;
-    std::vector<std::string> calls;
-};
 
 class TaskConditionsTest : public scheduler_test::ConditionTest {
 protected:
