@@ -8,12 +8,11 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <functional>
-#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "schedule/linux/lib/crontab_user.h"
@@ -60,8 +59,7 @@ public:
 class ConditionTest : public testing::Test {
 private:
     // Declared first: they outlive the seams, which the environment clears when it goes.
-    std::atomic<time_t> now_{0};
-    std::mutex sleeps_mutex_;
+    time_t now_ = 0;
     std::vector<uint32_t> sleeps_;
     std::function<void()> on_sleep_;
 
@@ -69,16 +67,11 @@ protected:
     static constexpr int32_t kUid = 1000;
 
     ConditionTest() {
-        SchedulerDetail::SetClockForTesting([this] { return timeval{now_.load(), 0}; });
+        SchedulerDetail::SetClockForTesting([this] { return timeval{now_, 0}; });
         SchedulerDetail::SetSleepForTesting([this](uint32_t seconds) {
-            std::function<void()> hook;
-            {
-                std::lock_guard<std::mutex> guard(sleeps_mutex_);
-                sleeps_.push_back(seconds);
-                hook = on_sleep_;
-            }
+            sleeps_.push_back(seconds);
             now_ += seconds;
-            if (hook) hook();
+            if (on_sleep_) on_sleep_();
         });
         SetNow(2024, 3, 5, 6, 7, 8);  // a Tuesday
     }
@@ -88,15 +81,9 @@ protected:
         now_ = static_cast<time_t>(At(year, month, day, hour, minute, second).GetSeconds());
     }
     time_t Now() const { return now_; }
-    std::vector<uint32_t> Sleeps() {
-        std::lock_guard<std::mutex> guard(sleeps_mutex_);
-        return sleeps_;
-    }
+    const std::vector<uint32_t>& Sleeps() const { return sleeps_; }
     // What a sleep of the scheduler does besides moving the clock on.
-    void OnSleep(std::function<void()> hook) {
-        std::lock_guard<std::mutex> guard(sleeps_mutex_);
-        on_sleep_ = std::move(hook);
-    }
+    void OnSleep(std::function<void()> hook) { on_sleep_ = std::move(hook); }
 
     // The task file with internal data (0, 0), as a scheduler process would have left it.
     void Store(const task_file_record& record) const {

@@ -19,6 +19,7 @@
 #include "schedule/linux/lib/crontab_task.h"
 #include "schedule/linux/lib/task_value_file.h"
 #include "tests/schedule/linux/lib/condition_fixture.h"
+#include "tests/schedule/linux/lib/forked_process.h"
 #include "tests/schedule/linux/lib/scheduler_env.h"
 #include "tests/schedule/linux/lib/task_fixtures.h"
 #include "tests/schedule/linux/lib/task_objects.h"
@@ -118,9 +119,17 @@ TEST_F(TaskAdmissionTest, WaitsWithoutTheTaskLockForWhatAnotherProcessLetsGo) {
         record.Task.Mutexes = c.mutexes;
         record.Task.FlagsLater = c.flags_later;
         Store(record);
+        // The wrapper's side, in a process of its own as it is for real; it starts once the
+        // other process holds what it waits for (and does not inherit the holder's pipe).
+        scheduler_test::Gate start;
+        scheduler_test::ForkedProcess wrapper([&] {
+            if (!start.Await()) return 4;
+            if (TryRun(record) != 0) return 1;
+            if (record.Task.ReadOnly.LastTryFailFlags != 0) return 2;
+            return Sleeps().empty() ? 0 : 3;
+        });
         auto other = std::make_unique<LockHolder>(c.held);
-        uint32_t answer = 99;
-        std::thread run([&] { answer = TryRun(record); });
+        start.Open();
 
         // The caller is released with 0 while the run waits, and the task is left unlocked.
         const auto released = [&] {
@@ -135,14 +144,12 @@ TEST_F(TaskAdmissionTest, WaitsWithoutTheTaskLockForWhatAnotherProcessLetsGo) {
         EXPECT_TRUE(AwaitThat([&] { return test_support::ProbeFlock(task_file, LOCK_EX) == 0; }))
             << "the task lock is let go while the run waits";
         other->Release();
-        run.join();
-        EXPECT_EQ(answer, 0u);
+        EXPECT_EQ(wrapper.Wait(), 0)
+            << "1: refused, 2: conditions left, 3: a pause was made, 4: not started";
         EXPECT_EQ(Events(waiter), (Texts{"3:0", c.released_event}));
-        EXPECT_EQ(record.Task.ReadOnly.LastTryFailFlags, 0u);
         const std::string log = env_.LogText();
         for (const std::string& line : c.waits)
             EXPECT_NE(log.find(line), std::string::npos) << line;
-        EXPECT_TRUE(Sleeps().empty()) << "nothing but the release is waited for";
     }
 }
 
