@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,18 +28,9 @@ constexpr int kPopupColumns = 50;
 constexpr int kPopupRows = 7;
 constexpr int kShellNotFound = 127;
 
-std::string Formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Formatted(const char* format, ...) {
-    std::string text;
-    va_list args;
-    va_start(args, format);
-    AppendFormatted(text, format, args);
-    va_end(args);
-    return text;
-}
-
 std::string KernelSourcesMissing(const std::string& directory) {
-    return Formatted(ConsoleMessage(KernelModuleMessage::kKernelSourcesMissing), directory.c_str());
+    return FormatText(ConsoleMessage(KernelModuleMessage::kKernelSourcesMissing),
+                      directory.c_str());
 }
 
 std::string TempFileFailed(const std::string& path, int error_number) {
@@ -117,11 +107,11 @@ std::string CheckGccBuild() {
     static_cast<void>(WriteFile(test.log, command + "\n"));
     NoteCommand(command);
     const int status = system(command.c_str());
-    if (status == -1) return Formatted("Error occurred while running GCC: %s", strerror(errno));
+    if (status == -1) return FormatText("Error occurred while running GCC: %s", strerror(errno));
     if (WIFEXITED(status) && WEXITSTATUS(status) == kShellNotFound)
         return "GCC is not installed on the system. Please install it manually.";
     if (status != 0)
-        return Formatted("Failed to compile the test module. See %s.", test.log.c_str());
+        return FormatText("Failed to compile the test module. See %s.", test.log.c_str());
     test.Remove();
     return std::string();
 }
@@ -131,7 +121,7 @@ std::string CheckCommandPresent(const char* name) {
     const std::string command = std::string(name) + " --version";
     NoteCommand(command);
     if (LinuxEx::RunProcessAndWait(command.c_str()) == 0) return std::string();
-    return Formatted("Package '%s' is not installed. Please install it manually.", name);
+    return FormatText("Package '%s' is not installed. Please install it manually.", name);
 }
 
 std::string CheckRequiredPackage(const char* name) {
@@ -164,12 +154,12 @@ bool BuildDkmsOptions(std::string& options) {
         const std::string symvers = modules + "/build/Module.symvers";
         if (!Exists(symvers))
             return Refuse(
-                Formatted("File '%s' does not exist. Ensure that the kernel-syms package "
-                          "is correctly installed for the running kernel.",
-                          symvers.c_str()));
+                FormatText("File '%s' does not exist. Ensure that the kernel-syms package "
+                           "is correctly installed for the running kernel.",
+                           symvers.c_str()));
         const std::string link = modules + "/source/Module.symvers";
         if (symlink(symvers.c_str(), link.c_str()) != 0 && errno != EEXIST)
-            return Refuse(Formatted("Can't make %s symlink to %s", link.c_str(), symvers.c_str()));
+            return Refuse(FormatText("Can't make %s symlink to %s", link.c_str(), symvers.c_str()));
         options += "--kernelsourcedir " + source + " ";
     }
     return true;

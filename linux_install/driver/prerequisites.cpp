@@ -4,7 +4,6 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "core/linex/popen.h"
@@ -37,16 +36,6 @@ const char kMissingHeading[] =
 
 bool StartsWith(const std::string& text, const char* prefix) {
     return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
-
-std::string Printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printed(const char* format, ...) {
-    std::string text;
-    va_list args;
-    va_start(args, format);
-    AppendFormatted(text, format, args);
-    va_end(args);
-    return text;
 }
 
 bool HasLvmVolumes() {
@@ -82,10 +71,10 @@ std::string CheckDeviceNodes() {
         const std::string node = std::string("/dev/") + name;
         struct stat status;
         if (stat(SystemPath(node).c_str(), &status) != 0) {
-            missing += Printed("%s(%u,%u)\n", name, major, minor);
+            missing += FormatText("%s(%u,%u)\n", name, major, minor);
         } else if (::major(status.st_rdev) != major || ::minor(status.st_rdev) != minor) {
-            conflicts += Printed("%s(%u,%u) -> %s(%u,%u)\n", name, major, minor, node.c_str(),
-                                 ::major(status.st_rdev), ::minor(status.st_rdev));
+            conflicts += FormatText("%s(%u,%u) -> %s(%u,%u)\n", name, major, minor, node.c_str(),
+                                    ::major(status.st_rdev), ::minor(status.st_rdev));
         }
     }
     fclose(partitions);

@@ -17,6 +17,15 @@ bool AppendFormatted(std::string& out, const char* format, va_list args) {
     return true;
 }
 
+std::string FormatText(const char* format, ...) {
+    std::string text;
+    va_list args;
+    va_start(args, format);
+    static_cast<void>(AppendFormatted(text, format, args));
+    va_end(args);
+    return text;
+}
+
 size_t Utf8CutLength(const std::string& text, size_t limit) {
     if (text.size() <= limit) return text.size();
     size_t start = limit;

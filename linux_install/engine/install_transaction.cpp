@@ -1,5 +1,6 @@
 #include "linux_install/engine/install_transaction.h"
 
+#include <numeric>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -22,6 +23,32 @@ DependencyList DependenciesOf(Package& package) {
     package.GetDependencies(dependencies);
     return dependencies;
 }
+
+// Groups of list positions that requirements link, in either direction.
+class LinkedGroups {
+public:
+    explicit LinkedGroups(size_t count) : parent_(count), size_(count, 1) {
+        std::iota(parent_.begin(), parent_.end(), size_t{0});
+    }
+
+    void Link(size_t a, size_t b) {
+        a = Find(a);
+        b = Find(b);
+        if (a == b) return;
+        if (size_[a] < size_[b]) std::swap(a, b);
+        parent_[b] = a;
+        size_[a] += size_[b];
+    }
+
+    size_t Find(size_t at) {
+        while (parent_[at] != at) at = parent_[at] = parent_[parent_[at]];
+        return at;
+    }
+
+private:
+    std::vector<size_t> parent_;
+    std::vector<size_t> size_;
+};
 
 }  // namespace
 
@@ -93,7 +120,7 @@ void InstallTransaction::SortByDependencies() {
     // order, whose reverse is the removal order. A list already in removal order stays as it is.
     enum class Mark : unsigned char { kNew, kOpen, kDone };
     std::vector<Mark> marks(count, Mark::kNew);
-    std::vector<Package*> install_order;
+    std::vector<size_t> install_order;
     install_order.reserve(count);
     std::vector<std::pair<size_t, size_t>> stack;  // a package and the next of its needs
     bool cycle = false;
@@ -112,13 +139,32 @@ void InstallTransaction::SortByDependencies() {
                 continue;
             }
             marks[at] = Mark::kDone;
-            install_order.push_back(packages_[at]);
+            install_order.push_back(at);
             stack.pop_back();
         }
     }
     if (cycle)
         Common::SafeAssert("!\"Cycle dependency found in package-list!\"", kSource, __LINE__);
-    packages_.Reorder(std::vector<Package*>(install_order.rbegin(), install_order.rend()));
+
+    // Packages that no requirement links keep their places: each linked group takes the places
+    // it had, in removal order.
+    LinkedGroups groups(count);
+    for (size_t i = 0; i < count; ++i)
+        for (const size_t need : *needs[i]) groups.Link(i, need);
+    std::vector<size_t> free_place(count, count);  // by group: its first place not yet taken
+    std::vector<size_t> next_place(count);         // by place: the group's place after it
+    for (size_t place = count; place-- > 0;) {
+        size_t& first = free_place[groups.Find(place)];
+        next_place[place] = first;
+        first = place;
+    }
+    std::vector<Package*> removal_order(count);
+    for (auto it = install_order.rbegin(); it != install_order.rend(); ++it) {
+        size_t& first = free_place[groups.Find(*it)];
+        removal_order[first] = packages_[*it];
+        first = next_place[first];
+    }
+    packages_.Reorder(std::move(removal_order));
 }
 
 void InstallTransaction::ExcludePackagesOf(const InstallTransaction& other) {

@@ -48,8 +48,10 @@ public:
     // Puts every package before the packages of the list it depends on by name: the order in
     // which they can be removed. Each package's requirements are read once. The order is the
     // reverse of a depth-first install order taken from the end of the list, so a list already
-    // in removal order stays as it is and one in install order is reversed. A dependency cycle
-    // is reported through the assertion facility, and the order then breaks it somewhere.
+    // in removal order stays as it is and a chain in install order is reversed; packages that no
+    // requirement links keep their places, each linked group taking the places it had. A
+    // dependency cycle is reported through the assertion facility, and the order then breaks it
+    // somewhere.
     void SortByDependencies();
     // Takes out every package whose name a package of `other` has.
     void ExcludePackagesOf(const InstallTransaction& other);

@@ -112,8 +112,11 @@ TEST_F(InstallTransactionTest, SortingPutsDependentsBeforeTheirDependencies) {
         {{"A:B", "B"}, {"B", "A"}, {"A", "B"}},
         // A's second dependency stands before it once the first swap is done.
         {{"A:B,C", "B", "C"}, {"C", "B", "A"}, {"A", "C", "B"}},
-        // A package is placed after what it needs in install order, from the end of the list.
-        {{"A:C", "B", "C"}, {"C", "B", "A"}, {"B", "A", "C"}},
+        // Packages that no requirement links keep their places.
+        {{"A:C", "B", "C"}, {"C", "B", "A"}, {"A", "B", "C"}},
+        {{"Agent:Shared", "Module:Shared", "Shared", "X", "Y"},
+         {"Shared", "X", "Agent", "Y", "Module"},
+         {"Agent", "X", "Module", "Y", "Shared"}},
         // Capabilities and packages outside the list leave the order alone.
         {{"A:libc.so.6,Z", "B:A", "Z"}, {"A", "B"}, {"B", "A"}},
         {{"A", "B", "C"}, {"C", "A", "B"}, {"C", "A", "B"}},
@@ -205,11 +208,12 @@ private:
 };
 
 // On random graphs the sort reports a cycle exactly where the walk gave up on one, and puts every
-// package before what it needs otherwise; on a list already in removal order, and on a chain in
-// install order, it gives the walk's order.
+// package before what it needs otherwise; on a list already in removal order, and on chains in
+// install order (one to three, interleaved), it gives the walk's order, and like the walk it leaves
+// every package that nothing links in its place.
 TEST_F(InstallTransactionTest, RandomGraphsAgreeWithTheSwappingWalk) {
     std::mt19937 random(20240517);
-    enum Shape { kShuffled, kRemovalOrder, kInstallChain };
+    enum Shape { kShuffled, kRemovalOrder, kInstallChains };
     for (int trial = 0; trial < 3000; ++trial) {
         const size_t count = 1 + random() % 9;
         const Shape shape = static_cast<Shape>(trial % 3);
@@ -218,10 +222,13 @@ TEST_F(InstallTransactionTest, RandomGraphsAgreeWithTheSwappingWalk) {
         std::shuffle(order.begin(), order.end(), random);
         std::map<std::string, std::vector<std::string>> needs;
         const bool with_cycle = shape == kShuffled && trial % 4 == 0 && count > 1;
+        std::vector<size_t> chain(count);
+        for (size_t& own : chain) own = random() % (1 + trial / 3 % 3);
         for (size_t i = 0; i < count; ++i) {
             std::vector<std::string>& own = needs[order[i]];
-            if (shape == kInstallChain) {
-                if (i + 1 < count) own.push_back(order[i + 1]);
+            if (shape == kInstallChains) {
+                const auto next = std::find(chain.begin() + i + 1, chain.end(), chain[i]);
+                if (next != chain.end()) own.push_back(order[next - chain.begin()]);
                 continue;
             }
             for (size_t j = i + 1; j < count; ++j)
@@ -232,7 +239,7 @@ TEST_F(InstallTransactionTest, RandomGraphsAgreeWithTheSwappingWalk) {
         if (with_cycle) needs[order.back()].push_back(order.front());
         std::vector<std::string> list = order;
         if (shape == kShuffled) std::shuffle(list.begin(), list.end(), random);
-        if (shape == kInstallChain) std::reverse(list.begin(), list.end());
+        if (shape == kInstallChains) std::reverse(list.begin(), list.end());
 
         std::map<std::string, std::unique_ptr<CountingPackage>> packages;
         InstallTransaction transaction(manager_, method_, false);
@@ -255,6 +262,16 @@ TEST_F(InstallTransactionTest, RandomGraphsAgreeWithTheSwappingWalk) {
             for (const std::string& need : own)
                 if (place.count(need) != 0) EXPECT_LT(place[name], place[need]) << name;
         if (shape != kShuffled) EXPECT_EQ(sorted, *walked);
+        // The walk never moves a package that nothing links, and neither does the sort.
+        for (size_t i = 0; i < list.size(); ++i) {
+            const bool linked =
+                std::any_of(needs[list[i]].begin(), needs[list[i]].end(),
+                            [&](const std::string& need) { return packages.count(need) != 0; }) ||
+                std::any_of(needs.begin(), needs.end(), [&](const auto& entry) {
+                    return std::count(entry.second.begin(), entry.second.end(), list[i]) != 0;
+                });
+            if (!linked) EXPECT_EQ(sorted[i], list[i]);
+        }
     }
 }
 
