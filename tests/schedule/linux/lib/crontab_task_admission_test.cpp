@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -36,18 +35,6 @@ using scheduler_test::PostponedRunFile;
 using scheduler_test::TaskRecord;
 using scheduler_test::TimeOfDay;
 using Texts = std::vector<std::string>;
-
-// "event:value" of each wait message that the waiter received.
-Texts Events(scheduler_test::Waiter& waiter) {
-    Texts events;
-    for (const std::string& block : waiter.Received()) {
-        unsigned kind, task, uid, product, event, value;
-        if (std::sscanf(block.c_str(), "%u %u %u %u %u %u", &kind, &task, &uid, &product, &event,
-                        &value) == 6)
-            events.push_back(std::to_string(event) + ":" + std::to_string(value));
-    }
-    return events;
-}
 
 bool AwaitThat(const std::function<bool()>& done) {
     for (int i = 0; i < 1000 && !done(); ++i)
@@ -80,7 +67,7 @@ TEST_F(TaskAdmissionTest, RefusesARunThatAConditionHoldsBackWhichItMayNotWaitFor
     const task_file_record stored = Stored(1);
     EXPECT_EQ(+stored.Task.ReadOnly.State, kTaskIdle);
     EXPECT_EQ(stored.Task.ReadOnly.LastTryFailFlags, kPendingMutex);
-    EXPECT_EQ(Events(waiter), (Texts{"3:0", "5:4"}));
+    EXPECT_EQ(waiter.Events(), (Texts{"3:0", "5:4"}));
     EXPECT_EQ(test_support::ProbeFlock(MutexFile(0), LOCK_EX), 0) << "mutex 0 is not kept";
     EXPECT_TRUE(Sleeps().empty());
 }
@@ -146,7 +133,7 @@ TEST_F(TaskAdmissionTest, WaitsWithoutTheTaskLockForWhatAnotherProcessLetsGo) {
         other->Release();
         EXPECT_EQ(wrapper.Wait(), 0)
             << "1: refused, 2: conditions left, 3: a pause was made, 4: not started";
-        EXPECT_EQ(Events(waiter), (Texts{"3:0", c.released_event}));
+        EXPECT_EQ(waiter.Events(), (Texts{"3:0", c.released_event}));
         const std::string log = env_.LogText();
         for (const std::string& line : c.waits)
             EXPECT_NE(log.find(line), std::string::npos) << line;
@@ -225,7 +212,7 @@ TEST_F(TaskAdmissionTest, LooksAgainEveryFiveSecondsAtConditionsThatNothingSigna
     Store(record);
     EXPECT_EQ(TryRun(record), 0u);
     EXPECT_EQ(Sleeps(), std::vector<uint32_t>(6, 5)) << "seven looks";
-    EXPECT_EQ(Events(waiter), (Texts{"3:0", "6:512"})) << "the caller is released once";
+    EXPECT_EQ(waiter.Events(), (Texts{"3:0", "6:512"})) << "the caller is released once";
 }
 
 TEST_F(TaskAdmissionTest, AnswersFiveWhenTheTaskLockIsRefusedAfterTheHostTest) {
