@@ -96,9 +96,9 @@ uint32_t crontab_task::TryRun(flockhelper& lock) {
             PostponeRunLock("pending", task_->Product).Lock();
             TASK_LOG(kSchedulerChange, "TryRun", "postpone run %u is ready", task_->Product);
         }
+        ScheduleMaxDelayRun();
         if ((pending & (kPendingMutex | kPendingPostponedRun)) == 0)
             SchedulerSleep(kPassPauseSeconds);
-        ScheduleMaxDelayRun();
         if (lock.LockExclusive(true) != 0) {
             TASK_LOG(kSchedulerChange, "TryRun", "Lock error");
             state.State = kTaskIdle;
@@ -116,15 +116,15 @@ void crontab_task::ScheduleMaxDelayRun() {
     if ((task_->FlagsEx & kTaskExMaxDelay) == 0 || task_->ReadOnly.State != kTaskWaiting ||
         deadline != 0)
         return;
-    // A task without the value has no maximum delay.
-    uint32_t delay = kNoInterval;
-    ReadTaskValueUInt32("MaxDelayForTriggerSecondsInterval", OwnerUid(), id_, delay, kNoInterval);
+    uint32_t delay = 0;
+    ReadTaskValueUInt32("MaxDelayForTriggerSecondsInterval", OwnerUid(), id_, delay, 0);
     if (delay == kNoInterval) return;
     deadline = static_cast<uint64_t>(GetSchedulerTime()) + delay;
     if (WriteTaskValueUInt64("MaxDelayForTriggerTime", OwnerUid(), id_, deadline) != kSchedulerOk)
         return;
     if (const uint32_t result = Schedule(OwnerName(), id_, kModeDelay, delay);
         result != kSchedulerOk)
-        SchedulerLog(kSchedulerScheduleLevel, kSchedulerScheduleMask, id_, "Impossible to schedule delay task. Retcode is %ld",
+        SchedulerLog(kSchedulerScheduleLevel, kSchedulerScheduleMask, id_,
+                     "Impossible to schedule delay task. Retcode is %ld",
                      static_cast<long>(result));
 }

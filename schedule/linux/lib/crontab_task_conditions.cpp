@@ -113,7 +113,8 @@ bool crontab_task::NeedToStart(uint32_t uid) {
                  SchedTimeToText(last_try).c_str());
         return false;
     }
-    TASK_LOG(kSchedulerTrace, "NeedToStart", "Start. LastTry %s.", SchedTimeToText(last_try).c_str());
+    TASK_LOG(kSchedulerTrace, "NeedToStart", "Start. LastTry %s.",
+             SchedTimeToText(last_try).c_str());
     uint32_t max = 0, used = 0, interval = 0;
     ReadTaskValueUInt32("TaskFailedRetriesMax", uid, id_, max, 0);
     ReadTaskValueUInt32("TaskFailedRetriesLeft", uid, id_, used, 0);
@@ -136,8 +137,9 @@ bool crontab_task::NeedToStart(uint32_t uid) {
     next.AddSeconds(kStartSlack);
     const bool due = next.IsValid() && next.GetSeconds() < now.GetSeconds();
     if (due)
-        TASK_LOG(kSchedulerTrace, "NeedToStart", "True. taskFailedRetriesLeft=%d nextForLast %s. Now %s",
-                 static_cast<int>(used), SchedTimeToText(next).c_str(), now_text.c_str());
+        TASK_LOG(kSchedulerTrace, "NeedToStart",
+                 "True. taskFailedRetriesLeft=%d nextForLast %s. Now %s", static_cast<int>(used),
+                 SchedTimeToText(next).c_str(), now_text.c_str());
     else
         TASK_LOG(kSchedulerTrace, "NeedToStart",
                  "False. taskFailedRetriesLeft=%d nextForLast %s. Now %s", static_cast<int>(used),
@@ -278,8 +280,7 @@ uint32_t crontab_task::GetTaskPendingFlags(flockhelper& lock, uint32_t& mutex_no
 bool crontab_task::IsTriggeredByFinishedTask(const task_file_record& finished, uint32_t& seconds) {
     std::string finished_policy, trigger;
     uint32_t policy_flag = 0, criteria = 0;
-    if (ReadTaskValueText("PolicyGuid", OwnerUid(), finished.Id, finished_policy) !=
-            kSchedulerOk ||
+    if (ReadTaskValueText("PolicyGuid", OwnerUid(), finished.Id, finished_policy) != kSchedulerOk ||
         ReadTaskValueUInt32("IsPolicyFlag", OwnerUid(), id_, policy_flag, 0) != kSchedulerOk ||
         ReadTaskValueUInt32("TaskFinishedSecondsInterval", OwnerUid(), id_, seconds, 0) !=
             kSchedulerOk ||

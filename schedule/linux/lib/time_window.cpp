@@ -16,7 +16,8 @@ bool Within(const SchedTime& start, uint32_t duration, const SchedTime& now) {
 
 bool OutsideTimeWindow(const task_parameters& task, const SchedTime& now) {
     const tm& today = now.GetTm();
-    const SchedDate date{static_cast<uint8_t>(today.tm_mday), static_cast<uint8_t>(today.tm_mon + 1),
+    const SchedDate date{static_cast<uint8_t>(today.tm_mday),
+                         static_cast<uint8_t>(today.tm_mon + 1),
                          static_cast<uint16_t>(today.tm_year + 1900)};
     SchedTime start((task.FlagsEx & kTaskExWindowUtc) != 0);
     start.SetTimeOfDay(task.RecurringTimeIntervalStart, date);

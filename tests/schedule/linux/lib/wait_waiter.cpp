@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace scheduler_test {
 
@@ -53,6 +54,17 @@ std::vector<std::string> Waiter::Received() {
     std::vector<std::string> blocks;
     for (size_t at = 0; at < bytes.size(); at += 1024) blocks.push_back(bytes.substr(at, 1024));
     return blocks;
+}
+
+std::vector<std::string> Waiter::Events() {
+    std::vector<std::string> events;
+    for (const std::string& block : Received()) {
+        unsigned kind, task, uid, product, event, value;
+        if (std::sscanf(block.c_str(), "%u %u %u %u %u %u", &kind, &task, &uid, &product, &event,
+                        &value) == 6)
+            events.push_back(std::to_string(event) + ":" + std::to_string(value));
+    }
+    return events;
 }
 
 int Waiter::Queued() const {

@@ -20,6 +20,8 @@ public:
     // The blocks of 1,024 bytes (and a last short piece, if any) that the FIFO held; the waiter
     // ends.
     std::vector<std::string> Received();
+    // The same as "event:value" of each message (its fifth and sixth numbers).
+    std::vector<std::string> Events();
     // The bytes written into the FIFO and not read yet.
     int Queued() const;
     pid_t pid() const { return process_->pid(); }
