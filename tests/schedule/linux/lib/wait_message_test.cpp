@@ -55,9 +55,13 @@ TEST(WaitMessageTest, ParsesTheNamesOfWaiters) {
         SCOPED_TRACE(c.name);
         uint32_t common[3] = {}, task[4] = {};
         ASSERT_EQ(ParseCommonWaitName(c.name, common), c.common);
-        if (c.common) EXPECT_EQ(std::vector<uint32_t>(common, common + 3), c.common_numbers);
+        if (c.common) {
+            EXPECT_EQ(std::vector<uint32_t>(common, common + 3), c.common_numbers);
+        }
         ASSERT_EQ(ParseTaskWaitName(c.name, task), c.task);
-        if (c.task) EXPECT_EQ(std::vector<uint32_t>(task, task + 4), c.task_numbers);
+        if (c.task) {
+            EXPECT_EQ(std::vector<uint32_t>(task, task + 4), c.task_numbers);
+        }
     }
 }
 

@@ -23,7 +23,9 @@ void MakeFolders(const std::string& path) {
 Waiter::Waiter(const std::string& path) : path_(path) {
     MakeFolders(path);
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) EXPECT_EQ(::mkfifo(path.c_str(), 0620), 0) << path;
+    if (::lstat(path.c_str(), &st) != 0) {
+        EXPECT_EQ(::mkfifo(path.c_str(), 0620), 0) << path;
+    }
     EXPECT_EQ(::pipe(report_), 0);
     process_ = std::make_unique<ForkedProcess>([this] {
         ::close(report_[0]);
