@@ -42,7 +42,7 @@ bool ParsePattern(const std::u16string& pattern, ParsedPattern& parsed) {
         target += kPlaceholderMarker;
         target += static_cast<char16_t>(parsed.placeholders.size());
         depths.push_back(depth);
-        parsed.placeholders.push_back({segments, count, nested});
+        parsed.placeholders.push_back({segments, count, nested, false, {}});
     };
     std::u16string out;
     Processor::ReadPlaceholders(pattern.data(), pattern.size(), out, record);

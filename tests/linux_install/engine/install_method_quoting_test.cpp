@@ -100,7 +100,7 @@ TEST_F(InstallMethodQuotingTest, RpmMethodPassesEachOutsideValueAsOneArgument) {
         const std::string path =
             directory + "/" + (hostile.find('/') == std::string::npos ? hostile : "slash") + ".rpm";
         std::filesystem::copy_file(base_, path);
-        FilePackage file(path, "vt-quoted", "1.0", "1", {{hostile}});
+        FilePackage file(path, "vt-quoted", "1.0", "1", {{hostile, 0, ""}});
         // rpm's own file-name globbing reads single quotes, so only the other names install.
         bool installed = true;
         try {

@@ -259,9 +259,14 @@ TEST_F(InstallTransactionTest, RandomGraphsAgreeWithTheSwappingWalk) {
         std::map<std::string, size_t> place;
         for (size_t i = 0; i < sorted.size(); ++i) place[sorted[i]] = i;
         for (const auto& [name, own] : needs)
-            for (const std::string& need : own)
-                if (place.count(need) != 0) EXPECT_LT(place[name], place[need]) << name;
-        if (shape != kShuffled) EXPECT_EQ(sorted, *walked);
+            for (const std::string& need : own) {
+                if (place.count(need) != 0) {
+                    EXPECT_LT(place[name], place[need]) << name;
+                }
+            }
+        if (shape != kShuffled) {
+            EXPECT_EQ(sorted, *walked);
+        }
         // The walk never moves a package that nothing links, and neither does the sort.
         for (size_t i = 0; i < list.size(); ++i) {
             const bool linked =
@@ -270,7 +275,9 @@ TEST_F(InstallTransactionTest, RandomGraphsAgreeWithTheSwappingWalk) {
                 std::any_of(needs.begin(), needs.end(), [&](const auto& entry) {
                     return std::count(entry.second.begin(), entry.second.end(), list[i]) != 0;
                 });
-            if (!linked) EXPECT_EQ(sorted[i], list[i]);
+            if (!linked) {
+                EXPECT_EQ(sorted[i], list[i]);
+            }
         }
     }
 }

@@ -126,8 +126,9 @@ TEST(InstallerRunTest, FaultsLeaveAWholeRecordOfEveryInstalledPackage) {
         SCOPED_TRACE(c.name);
         InstallerMachine machine;
         FirstInstall(machine, c.refusing_old ? Refusing(kOld, "preun") : kOld);
-        if (c.record_fails)
+        if (c.record_fails) {
             ASSERT_EQ(mkdir((machine.record_dir() + "/uninstall.xml.tmp").c_str(), 0700), 0);
+        }
         const bool fails = c.refusing_old || c.refusing_agent || c.record_fails;
         try {
             Upgrade(machine, c.refusing_agent ? Refusing(kAgent2, "pre") : kAgent2);

@@ -92,7 +92,7 @@ TEST_F(PackageRpmTest, AnswersTheFieldsOfTheFile) {
     EXPECT_EQ(package->GetSize(), 1000u);
     EXPECT_EQ(std::string(package->GetFilePath()), dir_ + "/probe.rpm");
     EXPECT_TRUE(package->IsLocalRpm());
-    std::vector<PackageConflict> conflicts = {{"replaced"}};
+    std::vector<PackageConflict> conflicts = {{"replaced", 0, ""}};
     package->GetConflicts(conflicts);
     // Each conflict with its own range, whatever its name holds.
     EXPECT_EQ(conflicts, (std::vector<PackageConflict>{{"old-probe", 0, ""},

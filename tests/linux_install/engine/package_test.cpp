@@ -44,9 +44,9 @@ TEST_F(PackageTest, ADescriptionAnswersItsAttributesAndRequirements) {
     EXPECT_EQ(package->GetSize(), 0u);
     EXPECT_EQ(package->GetFilePath(), nullptr);
     EXPECT_FALSE(package->IsLocalRpm());
-    std::vector<PackageConflict> conflicts = {{"kept"}};
+    std::vector<PackageConflict> conflicts = {{"kept", 0, ""}};
     package->GetConflicts(conflicts);
-    EXPECT_EQ(conflicts, std::vector<PackageConflict>{{"kept"}});
+    EXPECT_EQ(conflicts, (std::vector<PackageConflict>{{"kept", 0, ""}}));
 
     DependencyList dependencies;
     package->GetDependencies(dependencies);

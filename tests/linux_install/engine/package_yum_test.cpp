@@ -106,7 +106,7 @@ TEST_F(PackageYumTest, ReadsAnInfoBlockFromTheCacheFirst) {
     EXPECT_FALSE(package->IsLocalRpm());
     DependencyList dependencies;
     package->GetDependencies(dependencies);
-    std::vector<PackageConflict> conflicts = {{"stale"}};
+    std::vector<PackageConflict> conflicts = {{"stale", 0, ""}};
     package->GetConflicts(conflicts);
     EXPECT_TRUE(dependencies.empty());
     EXPECT_TRUE(conflicts.empty());

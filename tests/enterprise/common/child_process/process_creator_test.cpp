@@ -165,7 +165,9 @@ TEST(ProcessCreatorTest, RefusesBadLaunchesBeforeAnythingIsStarted) {
             EXPECT_EQ(child_test::ParameterNames(error), "cmdline,$module");
             const Common::ErrorInfo* cause = error.GetHead()->next;
             EXPECT_EQ(cause != nullptr, c.tokenizer_cause);
-            if (cause) EXPECT_EQ(cause->code, 10u);
+            if (cause) {
+                EXPECT_EQ(cause->code, 10u);
+            }
         }
         EXPECT_EQ(child_test::CountOpenDescriptors(), open_before);
         EXPECT_TRUE(NoChildLeft());

@@ -179,9 +179,10 @@ TEST_F(ShareEnumerationTest, StatusErrors) {
         const Common::ErrorInfo* cause = error.GetHead()->next;
         ASSERT_NE(cause, nullptr);
         EXPECT_EQ(cause->code, c.cause);
-        if (c.status_parameter != 0)
+        if (c.status_parameter != 0) {
             EXPECT_EQ(static_cast<int64_t>(cause->ops->GetIntParameter(cause, "Status")),
                       c.status_parameter);
+        }
         // The host keeps its credentials only where the helper could not reach it.
         SmbCredentials kept;
         EXPECT_EQ(browser().GetHostCredentials(host_, kept), c.status == 6 || c.status == 12)

@@ -148,7 +148,9 @@ TEST_F(VsambaRunnerTest, StartsFastUnderTheHighestDescriptorLimit) {
         << r.out;
     // Without CAP_SYS_RESOURCE the hard limit stays where it is.
     EXPECT_GE(limit, 1024);
-    if (HasCapability(CAP_SYS_RESOURCE)) EXPECT_EQ(limit, 1048576);
+    if (HasCapability(CAP_SYS_RESOURCE)) {
+        EXPECT_EQ(limit, 1048576);
+    }
     EXPECT_LT(ms, 1000);
     EXPECT_EQ(lines, 1);
     const std::vector<smb_test::FakeCall> calls = fake_.Calls();
