@@ -43,18 +43,6 @@ using scheduler_test::UserName;
 // The wrapper runs as the user of the test.
 const uint32_t kUid = ::getuid();
 
-// The fifth number of each wait message: its event, with its value.
-std::vector<std::string> Events(scheduler_test::Waiter& waiter) {
-    std::vector<std::string> events;
-    for (const std::string& block : waiter.Received()) {
-        unsigned kind, task, uid, product, event, value;
-        if (std::sscanf(block.c_str(), "%u %u %u %u %u %u", &kind, &task, &uid, &product, &event,
-                        &value) == 6)
-            events.push_back(std::to_string(event) + ":" + std::to_string(value));
-    }
-    return events;
-}
-
 std::u16string Wide(const std::string& path) { return Common::U16StringFromUtf8(path.c_str()); }
 
 // Waits up to 10 seconds for `done`.
@@ -137,7 +125,7 @@ TEST_F(TaskRunTest, RecordsTheExitCodeOfTheCommand) {
         EXPECT_EQ(std::memcmp(&stored.PreviousSuccessful, &stored.Last, sizeof stored.Last) == 0,
                   c.success)
             << "the whole run is copied";
-        EXPECT_EQ(Events(waiter),
+        EXPECT_EQ(waiter.Events(),
                   (std::vector<std::string>{"3:0", "8:0", "9:" + std::to_string(c.exit_code)}));
         const task_internal_data data = Idata(id);
         EXPECT_EQ(+data.WrapperPid, 0u);
@@ -177,7 +165,7 @@ TEST_F(TaskRunTest, ReleasesTheCallerOnceTheRunWaitsAndStartsItWhenTheMutexIsFre
     EXPECT_EQ(+ended.WrapperPid, 0u);
     EXPECT_EQ(+ended.TaskPid, 0u);
     EXPECT_EQ(+Stored(4).Task.ReadOnly.State, kTaskIdle);
-    EXPECT_EQ(Events(waiter), (std::vector<std::string>{"3:0", "6:4", "8:0", "9:0"}));
+    EXPECT_EQ(waiter.Events(), (std::vector<std::string>{"3:0", "6:4", "8:0", "9:0"}));
 }
 
 TEST_F(TaskRunTest, RunsTheCommandInItsFolderWithItsRunMode) {
