@@ -52,7 +52,11 @@ int main() {
     bench::Require(test_support::UseResourceArchive(test_support::BuildZip(
                        {test_support::ZipMember("install.xml",
                                                 "<msidb><product_short>Bench</product_short>"
-                                                "<feature_def name=\"vt-bench-0\"/></msidb>")})),
+                                                "<feature_def name=\"vt-bench-0\"/></msidb>"),
+                        test_support::ZipMember("resource.xml",
+                                                "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+                                                "<resource><string name=\"brand_name\">Veltran"
+                                                "</string></resource>\n")})),
                    "the resource archive");
 
     const std::string tmp_dir = dir + "/tmp";
