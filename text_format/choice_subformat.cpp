@@ -75,11 +75,9 @@ void ChoiceSubformat::Select(std::u16string& out, const Value& value, const std:
     }
 }
 
-void ChoiceSubformat::SelectEntry(std::u16string& out, const Value& value,
-                                  const std::u16string& options) {
-    enum Part { kLimit, kRelation, kText };
-    std::u16string(&parts)[3] = parts_;
-    for (std::u16string& text : parts) text.clear();
+void ChoiceSubformat::ReadEntries(const std::u16string& options, std::vector<Entry>& entries) {
+    entries.emplace_back();
+    std::u16string* parts = entries.back().parts;
     int part = kLimit;
     bool quoted = false;
     const size_t size = options.size();
@@ -104,21 +102,37 @@ void ChoiceSubformat::SelectEntry(std::u16string& out, const Value& value,
             if (part != kText) part = kRelation;
             parts[part] += c;
         } else if (c == u'|' && part != kLimit) {
-            // An entry before the last gives its text only when it holds and has text.
-            selected_.clear();
-            Select(selected_, value, parts[kLimit], parts[kRelation], parts[kText]);
-            if (!selected_.empty()) {
-                out += selected_;
-                return;
-            }
-            for (std::u16string& text : parts) text.clear();
+            entries.emplace_back();
+            parts = entries.back().parts;
             part = kLimit;
         } else {
             if (part == kRelation) part = kText;
             parts[part] += c;
         }
     }
-    Select(out, value, parts[kLimit], parts[kRelation], parts[kText]);
+}
+
+void ChoiceSubformat::SelectEntry(std::u16string& out, const Value& value,
+                                  const std::u16string& options) {
+    auto known = entries_.find(options);
+    if (known == entries_.end()) {
+        if (entries_.size() >= kKeptOptions) entries_.clear();
+        known = entries_.emplace(options, std::vector<Entry>()).first;
+        ReadEntries(options, known->second);
+    }
+    const std::vector<Entry>& entries = known->second;
+    // An entry before the last gives its text only when it holds and has text.
+    for (size_t i = 0; i + 1 < entries.size(); ++i) {
+        selected_.clear();
+        const std::u16string(&parts)[3] = entries[i].parts;
+        Select(selected_, value, parts[kLimit], parts[kRelation], parts[kText]);
+        if (!selected_.empty()) {
+            out += selected_;
+            return;
+        }
+    }
+    const std::u16string(&last)[3] = entries.back().parts;
+    Select(out, value, last[kLimit], last[kRelation], last[kText]);
 }
 
 }  // namespace TextFormat

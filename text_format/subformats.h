@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/common/time/time_format.h"
 #include "text_format/error_format.h"
@@ -59,13 +61,22 @@ public:
                         const std::u16string& relation, const std::u16string& text);
 
 protected:
-    // Reads the options and tests their entries in order.
+    // Tests the entries of the options in order.
     void SelectEntry(std::u16string& out, const Value& value, const std::u16string& options);
 
 private:
-    // The limit, relation and text of the entry being read, and the text an entry before the
-    // last gives; kept between calls for their capacity.
-    std::u16string parts_[3];
+    // One entry of the options as read: its limit, relation and text.
+    enum EntryPart { kLimit, kRelation, kText };
+    struct Entry {
+        std::u16string parts[3];
+    };
+    // The options read so far are kept, up to this many texts of options.
+    static constexpr size_t kKeptOptions = 64;
+
+    static void ReadEntries(const std::u16string& options, std::vector<Entry>& entries);
+
+    std::unordered_map<std::u16string, std::vector<Entry>> entries_;
+    // The text an entry before the last gives; kept between calls for its capacity.
     std::u16string selected_;
 };
 

@@ -107,6 +107,48 @@ TEST(TextFormatMessageFormatTest, KeepsItsSubformatsAcrossCalls) {
     }
 }
 
+// The options of a choice are read once and kept, also past the number of texts that the
+// formatter keeps: each call gives what a new formatter gives, reports included.
+TEST(TextFormatMessageFormatTest, KeptChoiceOptionsChooseAsReadOnes) {
+    std::vector<std::u16string> patterns = {u"{0,choice,x#bad|1#one|1<more}",
+                                            u"{0,choice,1#one|2<\uF800a|b\uF800}"};
+    for (int i = 0; i < 70; ++i) {
+        const std::string digits = std::to_string(i);
+        const std::u16string n(digits.begin(), digits.end());
+        patterns.push_back(u"{0,choice,0#zero|" + n + u"#at " + n + u"|" + n + u"<above " + n +
+                           u"}");
+    }
+    const auto kept = TextFormat::CreateMessageFormat();
+    for (int round = 0; round < 2; ++round) {
+        for (const std::u16string& pattern : patterns) {
+            for (const int64_t number : {0, 1, 5, 69}) {
+                const Value value = number;
+                std::vector<std::string> reports[2];
+                std::u16string texts[2];
+                {
+                    AssertCapture capture;
+                    texts[0] = TextFormat::CreateMessageFormat()->Format(pattern, &value, 1);
+                    reports[0] = capture.Reports();
+                }
+                {
+                    AssertCapture capture;
+                    texts[1] = kept->Format(pattern, &value, 1);
+                    reports[1] = capture.Reports();
+                }
+                const std::string shown(pattern.begin(), pattern.end());
+                EXPECT_EQ(texts[1], texts[0]) << shown << " " << number;
+                EXPECT_EQ(reports[1], reports[0]) << shown << " " << number;
+            }
+        }
+    }
+    const Value five = int64_t{5};
+    EXPECT_EQ(kept->Format(patterns[2 + 5], &five, 1), u"at 5");
+    EXPECT_EQ(kept->Format(patterns[2 + 4], &five, 1), u"above 4");
+    AssertCapture capture;
+    EXPECT_EQ(kept->Format(patterns[0], &five, 1), u"more");
+    EXPECT_EQ(capture.Reports().size(), 1u) << "a limit that is no number is reported each time";
+}
+
 }  // namespace
 
 // The formatter keeps the patterns it has read; a kept pattern gives the texts and the reports
