@@ -26,20 +26,16 @@ namespace {
 constexpr uint32_t kPassPauseSeconds = 5;
 constexpr uint32_t kNoInterval = 0xFFFFFFFF;
 
-template <size_t N>
-std::u16string Field(const char16_t (&field)[N]) {
-    return FieldText(field, N);
-}
-
 }  // namespace
 
 bool crontab_task::GuidRunsElsewhere() {
-    const std::u16string guid = Field(task_->Guid);
-    if (guid.empty() || (task_->FlagsEx & kTaskExOneRunPerGuid) == 0 || owner_ == nullptr)
-        return false;
+    if ((task_->FlagsEx & kTaskExOneRunPerGuid) == 0 || owner_ == nullptr) return false;
+    const std::u16string guid = FieldText(task_->Guid);
+    if (guid.empty()) return false;
     task_file_record other{};
     while (owner_->ReadNextTask(other) == kSchedulerOk) {
-        if (Field(other.Task.Guid) == guid && other.Task.ReadOnly.State != kTaskIdle) return true;
+        if (FieldText(other.Task.Guid) == guid && other.Task.ReadOnly.State != kTaskIdle)
+            return true;
     }
     return false;
 }
@@ -111,11 +107,10 @@ uint32_t crontab_task::TryRun(flockhelper& lock) {
 }
 
 void crontab_task::ScheduleMaxDelayRun() {
+    if ((task_->FlagsEx & kTaskExMaxDelay) == 0 || task_->ReadOnly.State != kTaskWaiting) return;
     uint64_t deadline = 0;
     ReadTaskValueUInt64("MaxDelayForTriggerTime", OwnerUid(), id_, deadline, 0);
-    if ((task_->FlagsEx & kTaskExMaxDelay) == 0 || task_->ReadOnly.State != kTaskWaiting ||
-        deadline != 0)
-        return;
+    if (deadline != 0) return;
     uint32_t delay = 0;
     ReadTaskValueUInt32("MaxDelayForTriggerSecondsInterval", OwnerUid(), id_, delay, 0);
     if (delay == kNoInterval) return;

@@ -26,13 +26,8 @@ constexpr char kRetrySuffix[] = " /retry";
 constexpr char16_t kUnquotable[] = u"\"$`\\";
 
 template <size_t N>
-std::u16string Field(const char16_t (&field)[N]) {
-    return FieldText(field, N);
-}
-
-template <size_t N>
 std::string Utf8Field(const char16_t (&field)[N]) {
-    return Common::MakeUtf8String(Field(field).c_str());
+    return Common::MakeUtf8String(FieldText(field).c_str());
 }
 
 void ReplaceAll(std::u16string& text, const std::u16string& mark, const std::u16string& value) {
@@ -69,7 +64,7 @@ uint32_t crontab_task::CheckSetExecDir(const std::u16string& dir) {
 uint32_t crontab_task::CheckRunParameters(std::string& command, bool retry) {
     LoadSchedulerSettings();
     std::u16string dir;
-    if (const uint32_t result = GetSubstitute(Field(task_->ExecDir).c_str(), dir);
+    if (const uint32_t result = GetSubstitute(FieldText(task_->ExecDir).c_str(), dir);
         result != kSchedulerOk) {
         TASK_LOG(kSchedulerChange, "CheckRunParameters", "GetSubstitute for ExecDir <<%s>> error.",
                  Utf8Field(task_->ExecDir).c_str());
@@ -77,7 +72,7 @@ uint32_t crontab_task::CheckRunParameters(std::string& command, bool retry) {
     }
     if (const uint32_t result = CheckSetExecDir(dir); result != kSchedulerOk) return result;
     std::u16string arguments;
-    if (const uint32_t result = GetSubstitute(Field(task_->ExecCmd).c_str(), arguments);
+    if (const uint32_t result = GetSubstitute(FieldText(task_->ExecCmd).c_str(), arguments);
         result != kSchedulerOk) {
         TASK_LOG(kSchedulerChange, "CheckRunParameters", "GetSubstitute for ExecCmd <<%s>> error.",
                  Utf8Field(task_->ExecCmd).c_str());
@@ -85,7 +80,7 @@ uint32_t crontab_task::CheckRunParameters(std::string& command, bool retry) {
     }
     ReplaceAll(arguments, kRunModeMark,
                Common::U16StringFromUtf8(UnsignedText(task_->ReadOnly.LastTryType).c_str()));
-    const std::u16string held_app = Field(task_->ExecApp);
+    const std::u16string held_app = FieldText(task_->ExecApp);
     const std::string held_app_bytes = NarrowCopy(held_app.data(), held_app.size());
     std::u16string app;
     if (const uint32_t result = GetSubstitute(held_app.c_str(), app); result != kSchedulerOk) {

@@ -27,7 +27,9 @@ uint32_t crontab_task::TaskCompleted(uint32_t exit_code) {
     task_->Flags |= kTaskExecuted;
     const uint32_t once = kTaskAutoDelete | kTaskOnce | kTaskExecuted;
     if ((task_->Flags & once) == once) state.Flags |= kRunDeletePending;
-    Save(0);
+    const uint32_t saved = Save(0);
+    if (saved != kSchedulerOk)
+        TASK_LOG(kSchedulerChange, "TaskCompleted", "Save error. ret=%d", static_cast<int>(saved));
     NotifyWaiters(kEventRunCompleted, exit_code);
     uint32_t counter = 0;
     if (const uint32_t read = ReadTaskValueUInt32("RunCounter", OwnerUid(), id_, counter, 0);
@@ -48,9 +50,6 @@ uint32_t crontab_task::TaskCompleted(uint32_t exit_code) {
         }
         WrapperCommand(static_cast<int32_t>(id_), kModeRun).RunNoWait(0);
     }
-    const uint32_t saved = Save(0);
-    if (saved != kSchedulerOk)
-        TASK_LOG(kSchedulerChange, "TaskCompleted", "Save error. ret=%d", static_cast<int>(saved));
     TASK_LOG(kSchedulerTrace, "TaskCompleted", "OK.");
     return saved;
 }

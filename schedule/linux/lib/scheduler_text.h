@@ -19,3 +19,9 @@ std::string NarrowCopy(const char16_t* text, size_t length);
 // The text of a record's field of `capacity` units: up to its first zero unit, or all of them
 // when it has none.
 std::u16string FieldText(const char16_t* field, size_t capacity);
+
+// The same for a text field of a record, whose capacity its type gives.
+template <size_t N>
+std::u16string FieldText(const char16_t (&field)[N]) {
+    return FieldText(field, N);
+}
