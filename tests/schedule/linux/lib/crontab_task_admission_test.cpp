@@ -7,10 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "schedule/linux/lib/crontab_image.h"
@@ -29,18 +26,14 @@
 
 namespace {
 
+using scheduler_test::AwaitThat;
+
 using scheduler_test::LockHolder;
 using scheduler_test::MutexFile;
 using scheduler_test::PostponedRunFile;
 using scheduler_test::TaskRecord;
 using scheduler_test::TimeOfDay;
 using Texts = std::vector<std::string>;
-
-bool AwaitThat(const std::function<bool()>& done) {
-    for (int i = 0; i < 1000 && !done(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return done();
-}
 
 class TaskAdmissionTest : public scheduler_test::ConditionTest {
 protected:

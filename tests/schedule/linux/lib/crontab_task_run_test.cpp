@@ -35,6 +35,8 @@
 
 namespace {
 
+using scheduler_test::AwaitThat;
+
 using scheduler_test::Exists;
 using scheduler_test::ShellTask;
 using scheduler_test::TaskRecord;
@@ -44,15 +46,6 @@ using scheduler_test::UserName;
 const uint32_t kUid = ::getuid();
 
 std::u16string Wide(const std::string& path) { return Common::U16StringFromUtf8(path.c_str()); }
-
-// Waits up to 10 seconds for `done`.
-bool AwaitThat(const std::function<bool()>& done) {
-    for (int i = 0; i < 1000; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return done();
-}
 
 class TaskRunTest : public testing::Test {
 protected:

@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 namespace scheduler_test {
 
 ForkedProcess::ForkedProcess(const std::function<int()>& body) {
@@ -71,6 +74,14 @@ pid_t EndedProcessId() {
     ForkedProcess child([] { return 0; });
     child.Wait();
     return child.pid();
+}
+
+bool AwaitThat(const std::function<bool()>& done) {
+    for (int i = 0; i < 3000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
 }
 
 }  // namespace scheduler_test

@@ -52,4 +52,8 @@ bool BecomeUser(uid_t uid);
 // The process id of a child that has ended and been reaped: no process has it, for now.
 pid_t EndedProcessId();
 
+// Whether `done` holds within 30 seconds (looked at every 10 ms): for what another process does.
+// The bound is long for a loaded machine under a sanitizer; a passing wait ends at once.
+bool AwaitThat(const std::function<bool()>& done);
+
 }  // namespace scheduler_test
